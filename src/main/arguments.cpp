@@ -1,0 +1,54 @@
+#include "arguments.h"
+
+#include <cstdio>
+
+#include "exit_status.h"
+#include "texts.h"
+#include "walk/run_records.h"
+
+namespace {
+
+void add_extension(const char* text) { extensions.insert(text); }
+
+}  // namespace
+
+void read_arguments(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] == '\0') continue;  // an empty argument names nothing
+        if (argument[0] != '-' && argument[0] != '/') {
+            add_extension(argument);
+            continue;
+        }
+        switch (argument[1]) {
+        case 's': options.recursive = true; break;
+        case 'v': options.verbose = true; break;
+        case 'd':
+            if (i + 1 < argc) {
+                options.start_directory = argv[++i];
+            } else {
+                options.start_directory.reset();
+            }
+            break;
+        case 'c':
+            for (const char* extension : {"cpp", "cxx", "hpp", "h", "c"}) add_extension(extension);
+            break;
+        case 'j': add_extension("java"); break;
+        case 'V':
+            print_version();
+            end_run(exit_success);
+        case 'W':
+            print_warranty();
+            end_run(exit_success);
+        case 'h':
+        case '?':
+            print_usage();
+            end_run(exit_success);
+        default:
+            std::printf("Unknown option: %s\n\n", argument);
+            print_usage();
+            end_run(exit_usage_error);
+        }
+    }
+}

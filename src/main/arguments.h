@@ -1,0 +1,6 @@
+// Reading the command line into the options and the extension set.
+#pragma once
+
+// Reads every argument after the program's name. The help, version and
+// warranty options and an unknown option print their text and end the process.
+void read_arguments(int argc, char** argv);

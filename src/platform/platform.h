@@ -1,0 +1,49 @@
+// The few operating-system services the program uses: listing the current
+// directory, changing and reading the working directory, and reading files.
+// Each procedure reports success or failure and an error number, and prints
+// nothing; the one implementation in use is chosen by the build.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum class entry_kind {
+    file,        // a regular file, or a link that does not resolve to a directory or a special file
+    directory,   // a directory that is not reached through a link
+    other,       // anything else: special files, links to directories; left out of the walk
+};
+
+struct directory_listing;
+
+// Starts listing the current directory. Returns nullptr and sets error when
+// the directory cannot be opened for listing.
+directory_listing* platform_open_listing(int& error);
+
+// The next entry of the listing: false once there is none left. Every entry
+// is given, "." and ".." and hidden ones included.
+bool platform_next_entry(directory_listing* listing, std::string& name, entry_kind& kind);
+
+void platform_close_listing(directory_listing* listing);
+
+// Makes path (relative to the current directory, or absolute) the current directory.
+bool platform_change_directory(const char* path, int& error);
+
+// The current directory as an absolute path, of any length.
+bool platform_current_directory(std::string& path, int& error);
+
+struct platform_file;
+
+// Opens a file for reading its bytes as they are. Returns nullptr and sets error on failure.
+platform_file* platform_open_file(const char* name, int& error);
+
+// Reads up to size bytes: the count read, 0 at the end of the file, or -1 with
+// error set (an interrupted call included, which the caller may retry).
+long platform_read_file(platform_file* file, void* buffer, std::size_t size, int& error);
+
+void platform_close_file(platform_file* file);
+
+// The error number that an interrupted call reports.
+int platform_interrupted_error();
+
+// A short text that names an error number.
+const char* platform_error_text(int error);

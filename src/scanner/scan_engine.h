@@ -1,0 +1,39 @@
+// The match loop: runs the automaton over a block of bytes held in memory and
+// stops at each line end with its token. It knows nothing of files or output;
+// the caller refills the block and copies the default rule's bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "automaton.h"
+
+struct scan_state {
+    std::uint8_t state = S_FILE_START;
+    // In a C++ comment state, whether a CR has come since the match began, and
+    // the state that scanning the bytes after the last such CR has reached:
+    // should no LF follow up to the end of the input, the match ends at that
+    // CR and those bytes are scanned again from a line start.
+    bool cpp_seen_cr = false;
+    std::uint8_t after_last_cr = S_LINE_START_NOBOL;
+};
+
+// Results of a scan besides a line token (1 to 9).
+enum scan_result : int {
+    SCAN_NEED_INPUT = 0,      // the block is used up
+    SCAN_DEFAULT_RULE = -1,   // the byte before the new position belongs to the default rule
+};
+
+// One table step per byte: the reference path.
+int scan_plain(scan_state& scan, const unsigned char*& position, const unsigned char* end);
+
+// The same automaton, skipping runs of bytes that cannot change the state.
+int scan_fast(scan_state& scan, const unsigned char*& position, const unsigned char* end);
+
+// No input remains: returns the end-of-input token of the current state and
+// moves to FILE_START (or, for a C++ comment that a CR ended, returns its line
+// token and moves to the state reached after that CR).
+int scan_end_of_input(scan_state& scan);
+
+// Puts the scanner at the start of a new input, with the beginning-of-line
+// flag set and the start condition kept.
+void scan_restart(scan_state& scan);

@@ -1,0 +1,13 @@
+// Choosing a directory's files by extension and counting each chosen one.
+#pragma once
+
+#include <string>
+
+#include "run_records.h"
+
+// The text after the last dot of a name, or false when the name has no dot.
+bool extension_of(const std::string& name, std::string& extension);
+
+// Counts, in set order, every file whose extension is in the extension set;
+// in verbose mode under a table headed by the label.
+void process_files(const std::string& label, const name_set& files);

@@ -1,0 +1,75 @@
+#include "line_counting.h"
+
+#include <cstdio>
+
+#include "directory_table.h"
+#include "platform/platform.h"
+#include "scanner/line_scanner.h"
+
+namespace {
+
+// Which counters each line kind adds to (kinds 1 to 9; 0 is END_OF_INPUT).
+struct kind_counts {
+    bool code, commented, cpp_comment, c_comment, empty, brace;
+};
+
+constexpr kind_counts counts_of_kind[10] = {
+    {false, false, false, false, false, false},  // END_OF_INPUT
+    {false, false, false, false, true, false},   // EMPTY_LINE
+    {false, false, false, false, false, true},   // BRACE_LINE
+    {true, false, false, false, false, false},   // CODE_LINE
+    {false, true, false, true, false, false},    // C_COMMENT_LINE
+    {false, true, true, false, false, false},    // CPP_COMMENT_LINE
+    {false, true, true, true, false, false},     // BOTH_COMMENTS_LINE
+    {true, true, false, true, false, false},     // CODE_C_COMMENT_LINE
+    {true, true, true, false, false, false},     // CODE_CPP_COMMENT_LINE
+    {true, true, true, true, false, false},      // CODE_BOTH_COMMENTS_LINE
+};
+
+}  // namespace
+
+void add_token(line_tally& tally, int token)
+{
+    const int kind = line_kind(token);
+    if (kind <= 0 || kind > 9) return;
+    const kind_counts& c = counts_of_kind[kind];
+    tally.total += 1;
+    tally.code += c.code;
+    tally.commented += c.commented;
+    tally.cpp_comment += c.cpp_comment;
+    tally.c_comment += c.c_comment;
+    tally.empty += c.empty;
+    tally.brace += c.brace;
+}
+
+void add_tally(line_tally& sum, const line_tally& file)
+{
+    sum.total += file.total;
+    sum.code += file.code;
+    sum.commented += file.commented;
+    sum.cpp_comment += file.cpp_comment;
+    sum.c_comment += file.c_comment;
+    sum.empty += file.empty;
+    sum.brace += file.brace;
+}
+
+bool count_file(const std::string& name)
+{
+    int error = 0;
+    platform_file* file = platform_open_file(name.c_str(), error);
+    if (!file) {
+        std::printf("Cannot open file %s (%s)\n", name.c_str(), platform_error_text(error));
+        return false;
+    }
+    line_scanner scanner(file);
+    line_tally tally;
+    for (;;) {
+        const int token = scanner.next_token();
+        add_token(tally, token);
+        if (is_end_token(token)) break;
+    }
+    if (options.verbose) print_table_row(tally, name);
+    add_tally(totals.lines, tally);
+    platform_close_file(file);
+    return true;
+}

@@ -1,0 +1,18 @@
+// The walk below the start directory: depth first, each directory's files
+// before its subdirectories, names in byte order, with an explicit stack
+// instead of recursion so that depth costs no call stack.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run_records.h"
+
+// Each component followed by a backslash: src and util give src\util\.
+std::string join_path_label(const std::vector<std::string>& path_components);
+
+// Walks every directory below the current one, starting from its listed
+// subdirectories (which it empties). True when all were processed, with the
+// current directory back where it started; false when one could not be
+// entered (the message has been printed).
+bool walk_subdirectories(name_set& start_subdirectories);
