@@ -1,0 +1,111 @@
+#include "program_runner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+const std::string banner =
+    "tallyx 2.0.1 - counts code, comment, empty and brace lines of C, C++ and Java sources\n\n";
+
+namespace {
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+// Lets the tree be removed whatever modes a test left on it.
+void make_removable(const std::filesystem::path& root)
+{
+    std::error_code ignored;
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all, ignored);
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, ignored);
+    }
+}
+
+}  // namespace
+
+bool running_as_root() { return geteuid() == 0; }
+
+temporary_tree::temporary_tree()
+{
+    char pattern[] = "/tmp/tallyx-test-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    chmod(root_.c_str(), 0755);
+}
+
+temporary_tree::~temporary_tree()
+{
+    make_removable(root_);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+void temporary_tree::write(const std::string& relative, const std::string& contents) const
+{
+    std::ofstream out(path(relative), std::ios::binary);
+    out << contents;
+    if (!out) throw std::runtime_error("cannot write " + relative);
+}
+
+void temporary_tree::make_directory(const std::string& relative) const
+{
+    std::filesystem::create_directories(path(relative));
+}
+
+program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings)
+{
+    char capture_pattern[] = "/tmp/tallyx-capture-XXXXXX";
+    if (!mkdtemp(capture_pattern)) throw std::runtime_error("mkdtemp failed");
+    const std::string capture = capture_pattern;
+    const std::string out_path = capture + "/out", err_path = capture + "/err";
+
+    std::vector<std::string> argv_text = {TALLYX_BINARY};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(settings.output_to_full_device ? "/dev/full" : out_path.c_str(),
+                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0) _exit(120);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(settings.directory.c_str()) != 0) _exit(121);
+        if (settings.unprivileged && geteuid() == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
+        }
+        alarm(60);  // a hung run ends as a failed test, not a hung suite
+        execv(argv[0], argv.data());
+        _exit(123);
+    }
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    program_result result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.out = settings.output_to_full_device ? std::string() : read_file(out_path);
+    result.err = read_file(err_path);
+    std::error_code ignored;
+    std::filesystem::remove_all(capture, ignored);
+    return result;
+}

@@ -1,0 +1,120 @@
+// The shared records and the procedures over them: the extension set's
+// order, selection by extension, the list text, the counting rule, the
+// summary with counts beyond 32 bits, and the walk's labels.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "main/extension_list.h"
+#include "main/run_summary.h"
+#include "scanner/line_tokens.h"
+#include "walk/file_selection.h"
+#include "walk/line_counting.h"
+#include "walk/run_records.h"
+#include "walk/subdirectory_walk.h"
+
+TEST(extension_set, case_insensitive_and_first_form_stays)
+{
+    extension_set set;
+    for (const char* e : {"h", "CPP", "cpp", "Cpp", "c", "_x", "[y"}) set.insert(e);
+    // Folded to lower case before byte order: '[' (0x5B) and '_' (0x5F) sort before the letters.
+    EXPECT_EQ(extension_list_text(set), ".[y, ._x, .c, .CPP and .h");
+    EXPECT_EQ(set.count("cPp"), 1u);
+}
+
+TEST(name_set, unsigned_byte_order_shorter_first)
+{
+    name_set names = {"alpha.c", "Zeta.c", "a", "\xC3\xA9.c", "ab", "B"};
+    std::vector<std::string> ordered(names.begin(), names.end());
+    EXPECT_EQ(ordered, (std::vector<std::string>{"B", "Zeta.c", "a", "ab", "alpha.c", "\xC3\xA9.c"}));
+}
+
+TEST(file_selection, extension_is_text_after_last_dot)
+{
+    struct row {
+        const char* name;
+        bool has_dot;
+        const char* extension;
+    };
+    for (const row& r : {row{"Makefile", false, ""}, row{"pack.tar.GZ", true, "GZ"}, row{".cpp", true, "cpp"},
+                         row{"trailing.", true, ""}, row{"a.b.c", true, "c"}}) {
+        SCOPED_TRACE(r.name);
+        std::string extension;
+        EXPECT_EQ(extension_of(r.name, extension), r.has_dot);
+        if (r.has_dot) {
+            EXPECT_EQ(extension, r.extension);
+        }
+    }
+}
+
+TEST(line_counting, each_token_adds_to_its_counters)
+{
+    struct row {
+        int token;
+        line_tally expected;  // total, code, commented, cpp, c, empty, brace
+    };
+    const row rows[] = {
+        {EMPTY_LINE, {1, 0, 0, 0, 0, 1, 0}},
+        {FINAL_BRACE_LINE, {1, 0, 0, 0, 0, 0, 1}},
+        {CODE_LINE, {1, 1, 0, 0, 0, 0, 0}},
+        {FINAL_C_COMMENT_LINE, {1, 0, 1, 0, 1, 0, 0}},
+        {CPP_COMMENT_LINE, {1, 0, 1, 1, 0, 0, 0}},
+        {BOTH_COMMENTS_LINE, {1, 0, 1, 1, 1, 0, 0}},
+        {CODE_C_COMMENT_LINE, {1, 1, 1, 0, 1, 0, 0}},
+        {FINAL_CODE_CPP_COMMENT_LINE, {1, 1, 1, 1, 0, 0, 0}},
+        {CODE_BOTH_COMMENTS_LINE, {1, 1, 1, 1, 1, 0, 0}},
+        {END_OF_INPUT, {0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.token);
+        line_tally tally;
+        add_token(tally, r.token);
+        EXPECT_EQ(tally.total, r.expected.total);
+        EXPECT_EQ(tally.code, r.expected.code);
+        EXPECT_EQ(tally.commented, r.expected.commented);
+        EXPECT_EQ(tally.cpp_comment, r.expected.cpp_comment);
+        EXPECT_EQ(tally.c_comment, r.expected.c_comment);
+        EXPECT_EQ(tally.empty, r.expected.empty);
+        EXPECT_EQ(tally.brace, r.expected.brace);
+    }
+}
+
+TEST(run_summary, counts_beyond_32_bits_print_right)
+{
+    const line_count big = std::numeric_limits<std::int32_t>::max();
+    line_tally file;
+    file.total = big;
+    file.code = big - 1;
+    file.commented = 2;
+    file.cpp_comment = 1;
+    file.c_comment = 1;
+    file.empty = 1;
+    run_totals sum;
+    sum.files = 2;
+    add_tally(sum.lines, file);
+    add_tally(sum.lines, file);
+    add_token(sum.lines, CODE_LINE);
+    testing::internal::CaptureStdout();
+    print_run_summary(sum);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\n"
+              "Processed 2 files in 1 directories\n"
+              "\n"
+              "Total lines            : 4294967295\n"
+              "Code lines             : 4294967293\n"
+              "Commented lines        : 4 (C++: 2; C: 2)\n"
+              "Empty Lines            : 2\n"
+              "Brace Lines            : 0\n"
+              "Code/comments ratio    : 1073741823.25\n"
+              "Source lines per file  : 2147483647.50\n"
+              "Code lines per file    : 2147483646.50\n"
+              "Comment lines per file : 2.00\n"
+              "\n");
+}
+
+TEST(subdirectory_walk, label_is_each_component_and_a_backslash)
+{
+    EXPECT_EQ(join_path_label({"src", "util"}), "src\\util\\");
+    EXPECT_EQ(join_path_label({"App"}), "App\\");
+}

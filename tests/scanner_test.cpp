@@ -1,0 +1,216 @@
+// The line scanner's token sequences: a table of byte inputs, each run through
+// the rule-list interpreter, the plain table walk and the fast path, whole and
+// handed over in pieces of every small size, so that block ends fall inside
+// every kind of match; then random inputs compared across all of them.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference_scanner.h"
+#include "scanner/line_tokens.h"
+#include "scanner/scan_memory.h"
+#include "token_names.h"
+
+namespace {
+
+using tokens = std::vector<int>;
+
+struct scanner_case {
+    const char* name;
+    std::string input;
+    tokens expected;
+    std::string default_rule_bytes = {};
+};
+
+std::string bytes(const char* text, size_t size) { return std::string(text, size); }
+
+const std::vector<scanner_case>& core_cases()
+{
+    static const std::vector<scanner_case> cases = {
+        {"empty file", "", {END_OF_INPUT}},
+        {"code without line end", "a", {FINAL_CODE_LINE}},
+        {"line end adds an empty last line", "a\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"two line ends", "\n\n", {EMPTY_LINE, EMPTY_LINE, FINAL_EMPTY_LINE}},
+        {"white space only", "  ", {FINAL_EMPTY_LINE}},
+        {"brace with white space", "  {  \n", {BRACE_LINE, FINAL_EMPTY_LINE}},
+        {"brace alone", "{", {FINAL_BRACE_LINE}},
+        {"two braces are code", "{}", {FINAL_CODE_LINE}},
+        {"brace semicolon", "};", {FINAL_CODE_LINE}},
+        {"brace space brace", "{ {", {FINAL_CODE_LINE}},
+        {"brace then code", " { x", {FINAL_CODE_LINE}},
+        {"two braces line", "{}\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"brace space brace line", "{ {\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"tab vt ff", "\t\v\f\n", {EMPTY_LINE, FINAL_EMPTY_LINE}},
+        {"0x1f is white space", "\x1f\n", {EMPTY_LINE, FINAL_EMPTY_LINE}},
+        {"0x01 is code", "\x01\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"0x7f is code", "\x7f\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"NUL is code", bytes("\0\n", 2), {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"CR LF line ends", "a\r\nb\r\n", {CODE_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"CR line ends", "a\rb\r", {CODE_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"empty line after lone CR vanishes", "a\r\rb\r", {CODE_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"white-space line after lone CR vanishes", "a\r  \r{\r", {CODE_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"brace after lone CR is code", "{\r}\r", {BRACE_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"brace lines with CR LF", "{\r\n}\r\n", {BRACE_LINE, BRACE_LINE, FINAL_EMPTY_LINE}},
+        {"CR CR", "\r\r", {EMPTY_LINE, FINAL_EMPTY_LINE}},
+        {"CR LF CR", "\r\n\r", {EMPTY_LINE, EMPTY_LINE, FINAL_EMPTY_LINE}},
+        {"default rule copies LF after lone CR", "a\r\r\n", {CODE_LINE, FINAL_EMPTY_LINE}, "\n"},
+        {"literal runs into line end", "\"abc\ndef\"\n", {CODE_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"backslash LF joins lines in literal", "\"ab\\\ncd\"\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"backslash CR LF joins lines in literal", "\"ab\\\r\ncd\"\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"backslash CR joins lines in literal", "\"ab\\\rcd\"\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"backslash LF joins lines in char literal", "'ab\\\ncd'\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"escaped quote", "\"a\\\"b\"\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"file ends inside literal", "\"abc", {CODE_LINE, END_OF_INPUT}},
+        {"file ends inside char literal", "'", {CODE_LINE, END_OF_INPUT}},
+        {"quote after leading white space", "  'x'\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"backslash at end of literal at end of file", "\"a\\", {CODE_LINE, END_OF_INPUT}},
+        {"CR LF after lone CR in literal's line", "\"a\r\r\n", {CODE_LINE, FINAL_EMPTY_LINE}, "\n"},
+    };
+    return cases;
+}
+
+const std::vector<scanner_case>& comment_cases()
+{
+    static const std::vector<scanner_case> cases = {
+        {"C++ comment", "// x\n", {CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"indented C++ comment", "  // x\n", {CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"brace before C++ comment", "{ // x\n", {CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"brace before C comment", "{ /* x */\n", {C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"brace after C comment is code", "  /* x */ }\n", {CODE_C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"C++ comment after lone CR", "a\r// b\n", {CODE_LINE, CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"indented C++ comment after lone CR", "a\r  // x\n", {CODE_LINE, CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"brace and C++ comment after lone CR", "a\r{ // x\n", {CODE_LINE, CODE_CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"brace and C comment after lone CR", "a\r{ /* x */\n", {CODE_LINE, CODE_C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"C comment over lines", "/* a\nb\nc */\n", {C_COMMENT_LINE, C_COMMENT_LINE, C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"empty lines inside C comment",
+         "/* a\n\n   \n*/\n",
+         {C_COMMENT_LINE, C_COMMENT_LINE, C_COMMENT_LINE, C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"C comment after code over lines",
+         "x /* a\nb\nc */ d\n",
+         {CODE_C_COMMENT_LINE, CODE_C_COMMENT_LINE, CODE_C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"C then C++ comment", "/* a */ // b\n", {BOTH_COMMENTS_LINE, FINAL_EMPTY_LINE}},
+        {"C comment, code, C++ comment", "/* a */ x // b\n", {CODE_BOTH_COMMENTS_LINE, FINAL_EMPTY_LINE}},
+        {"code, C comment, C++ comment", "x /* a */ // b\n", {CODE_BOTH_COMMENTS_LINE, FINAL_EMPTY_LINE}},
+        {"two C comments", "/* a */ /* b */\n", {C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"C marker inside C++ comment", "x // a /* b\nc\n", {CODE_CPP_COMMENT_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"quote inside C comment", "/* \"abc */ x\n", {CODE_C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"comment marker inside literal", "\"/* a\"x\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"slash literal then C++ comment", "'/' // c\n", {CODE_CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"empty C comment", "/**/\n", {C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"slash after comment opening", "/*/ a */\n", {C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"closing marker without opening", "x */\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"lone slash", "/\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"division", "a / b\n", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"file ends in C comment after line end", "/* a\n", {C_COMMENT_LINE, FINAL_C_COMMENT_LINE}},
+        {"file ends in code's C comment after line end",
+         "x /* a\n",
+         {CODE_C_COMMENT_LINE, FINAL_CODE_C_COMMENT_LINE}},
+        {"ends in C++ comment after code", "x // a", {FINAL_CODE_CPP_COMMENT_LINE}},
+        {"ends in C comment", "/* a", {FINAL_C_COMMENT_LINE}},
+        {"ends after closed C comment", "/* a */", {FINAL_C_COMMENT_LINE}},
+        {"ends in C++ comment after C comment", "/* a */ // b", {FINAL_BOTH_COMMENTS_LINE}},
+        {"ends after code around C comment", "x /* a */ y", {FINAL_CODE_C_COMMENT_LINE}},
+        {"ends in literal after C comment", "/* a */ \"x", {CODE_C_COMMENT_LINE, END_OF_INPUT}},
+        {"ends in char literal after C comment", "/* a */ 'x", {CODE_C_COMMENT_LINE, END_OF_INPUT}},
+        {"C++ comment runs to last CR", "// a\rb\rc", {CPP_COMMENT_LINE, FINAL_CODE_LINE}},
+        {"C++ comment ends at last CR", "// a\rb\r", {CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"C++ comment with CR LF", "// a\r\nb\n", {CPP_COMMENT_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"C++ comment to CR CR LF", "// a\r\r\nb", {CPP_COMMENT_LINE, FINAL_CODE_LINE}},
+        {"C++ comment at end after last CR", "// a\rb // c", {CPP_COMMENT_LINE, FINAL_CODE_CPP_COMMENT_LINE}},
+        {"literal after last CR of C++ comment", "// a\r\"b", {CPP_COMMENT_LINE, CODE_LINE, END_OF_INPUT}},
+        {"C comment after last CR of C++ comment", "// a\r/* b", {CPP_COMMENT_LINE, FINAL_C_COMMENT_LINE}},
+        {"C++ comment right before CR", "//\r", {CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"literal with comment escapes", "/* a */ \"b\\\"c\" d\n", {CODE_C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"literal with comment joined by backslash",
+         "/* a */ \"b\\\nc\" // d\n",
+         {CODE_BOTH_COMMENTS_LINE, FINAL_EMPTY_LINE}},
+        {"literal with comment runs into line end", "/**/ 'a\nb\n", {CODE_C_COMMENT_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"asterisks before comment close", "/* a **/ x\n", {CODE_C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"C comment over CR LF and CR", "/* a\r\nb\rc */\r\n", {C_COMMENT_LINE, C_COMMENT_LINE, C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"open C comment does not reach next line start", "x /* a\r\n\r\n*/", {CODE_C_COMMENT_LINE, CODE_C_COMMENT_LINE, FINAL_CODE_C_COMMENT_LINE}},
+        {"second slash after closed comment", "/* a */ / b\n", {CODE_C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"C comment opened after closed comment", "/* a */ /* b\nc */\n", {C_COMMENT_LINE, C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+    };
+    return cases;
+}
+
+// Every way of scanning one input must give the same outcome.
+void expect_all_paths(const std::string& input, const tokens& expected, const std::string& expected_default)
+{
+    const scan_outcome reference = reference_scan(input);
+    EXPECT_EQ(token_names(reference.tokens), token_names(expected)) << "rule-list interpreter";
+    EXPECT_EQ(reference.default_rule_bytes, expected_default) << "rule-list interpreter";
+    const size_t largest_piece = std::min<size_t>(input.size(), 24);
+    for (scan_path path : {scan_path::plain, scan_path::fast}) {
+        const char* path_name = path == scan_path::plain ? "plain" : "fast";
+        for (size_t piece = 0; piece <= largest_piece; ++piece) {
+            const scan_outcome outcome = scan_memory(input, path, piece);
+            EXPECT_EQ(token_names(outcome.tokens), token_names(expected)) << path_name << ", pieces of " << piece;
+            EXPECT_EQ(outcome.default_rule_bytes, expected_default) << path_name << ", pieces of " << piece;
+        }
+    }
+}
+
+void run_cases(const std::vector<scanner_case>& cases)
+{
+    for (const scanner_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_all_paths(c.input, c.expected, c.default_rule_bytes);
+    }
+}
+
+}  // namespace
+
+TEST(line_scanner, core_rules) { run_cases(core_cases()); }
+
+TEST(line_scanner, comment_rules) { run_cases(comment_cases()); }
+
+TEST(line_scanner, white_space_run_longer_than_any_buffer)
+{
+    expect_all_paths(std::string(40000, ' ') + "x\n", {CODE_LINE, FINAL_EMPTY_LINE}, "");
+}
+
+TEST(line_scanner, long_cpp_comment_is_one_line)
+{
+    expect_all_paths("//" + std::string(40000, 'c') + "\n", {CPP_COMMENT_LINE, FINAL_EMPTY_LINE}, "");
+}
+
+TEST(line_scanner, cpp_comment_spans_a_file_of_lone_crs)
+{
+    std::string input = "// a\r";
+    for (int i = 0; i < 5000; ++i) input += "b\r";
+    input += "c";
+    const scan_outcome outcome = scan_memory(input, scan_path::fast, 4096);
+    EXPECT_EQ(token_names(outcome.tokens), token_names({CPP_COMMENT_LINE, FINAL_CODE_LINE}));
+    EXPECT_EQ(token_names(scan_memory(input, scan_path::plain, 777).tokens), token_names(outcome.tokens));
+}
+
+TEST(line_scanner, long_c_comment_and_literal)
+{
+    expect_all_paths("/*" + std::string(30000, '*') + "*/\n", {C_COMMENT_LINE, FINAL_EMPTY_LINE}, "");
+    expect_all_paths("\"" + std::string(30000, '\\') + "\"\n", {CODE_LINE, FINAL_EMPTY_LINE}, "");
+}
+
+// Random inputs over the bytes that matter, compared across every path.
+TEST(line_scanner, random_inputs_agree_with_rule_list)
+{
+    const char alphabet[] = {'a', ' ', '\t', '{', '}', '"', '\'', '\\', '/', '*', '\r', '\n', '\0', '\x1f'};
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 20000; ++round) {
+        std::string input(random() % 40, ' ');
+        for (char& c : input) c = alphabet[random() % sizeof alphabet];
+        const scan_outcome reference = reference_scan(input);
+        const size_t piece = 1 + random() % 7;
+        for (scan_path path : {scan_path::plain, scan_path::fast}) {
+            for (size_t size : {size_t{0}, piece}) {
+                const scan_outcome outcome = scan_memory(input, path, size);
+                ASSERT_EQ(token_names(outcome.tokens), token_names(reference.tokens))
+                    << "input " << testing::PrintToString(input) << ", pieces of " << size;
+                ASSERT_EQ(outcome.default_rule_bytes, reference.default_rule_bytes)
+                    << "input " << testing::PrintToString(input);
+            }
+        }
+    }
+}
