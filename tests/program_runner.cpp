@@ -52,8 +52,9 @@ temporary_tree::temporary_tree()
 temporary_tree::~temporary_tree()
 {
     make_removable(root_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    // rm walks by descriptor, so trees deeper than any path limit go too.
+    const std::string command = "rm -rf '" + root_ + "'";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root_.c_str());
 }
 
 void temporary_tree::write(const std::string& relative, const std::string& contents) const

@@ -1,0 +1,171 @@
+// The walk below the start directory, run through the built binary: order,
+// labels, the directories counter, failures, links and depth.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace {
+
+const std::string table_header =
+    "   Lines   Code  Commented     (C++/C)  Empty  Brace\n"
+    "  ------ ------ ---------- ----------- ------ ------\n";
+const std::string one_code_line_row = "       1      1          0         0/0      0      0  ";
+
+std::string table(const std::string& label, const std::vector<std::string>& files)
+{
+    std::string text = "Directory: " + label + "\n\n" + table_header;
+    for (const std::string& name : files) text += one_code_line_row + name + "\n";
+    return text + "\n";
+}
+
+std::string summary(int files, int directories)
+{
+    const std::string n = std::to_string(files);
+    return "\nProcessed " + n + " files in " + std::to_string(directories) +
+           " directories\n"
+           "\n"
+           "Total lines            : " + n + "\n"
+           "Code lines             : " + n + "\n"
+           "Commented lines        : 0 (C++: 0; C: 0)\n"
+           "Empty Lines            : 0\n"
+           "Brace Lines            : 0\n"
+           "Source lines per file  : 1.00\n"
+           "Code lines per file    : 1.00\n"
+           "Comment lines per file : 0.00\n"
+           "\n";
+}
+
+const std::string listing_c = "Processing files with extensions .c\n\n";
+
+program_result run_in(const temporary_tree& tree, const std::vector<std::string>& arguments, bool unprivileged = false)
+{
+    run_settings settings;
+    settings.directory = tree.root();
+    settings.unprivileged = unprivileged;
+    return run_tallyx(arguments, settings);
+}
+
+// lib and App below the start directory; x and Core inside lib.
+void make_example_tree(const temporary_tree& tree)
+{
+    for (const char* dir : {"App", "lib/x", "lib/Core"}) tree.make_directory(dir);
+    for (const char* file : {"top.c", "App/app.c", "lib/lib.c", "lib/Core/core.c", "lib/x/x.c"}) tree.write(file, "x");
+}
+
+TEST(walk, depth_first_in_byte_order_with_relative_labels)
+{
+    temporary_tree tree;
+    make_example_tree(tree);
+    const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"});
+    EXPECT_EQ(result.out, banner + listing_c + table(".", {"top.c"}) + table("App\\", {"app.c"}) +
+                              table("lib\\", {"lib.c"}) + table("lib\\Core\\", {"core.c"}) +
+                              table("lib\\x\\", {"x.c"}) + summary(5, 5));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(walk, without_recursive_flag_only_the_start_directory)
+{
+    temporary_tree tree;
+    make_example_tree(tree);
+    const program_result result = run_in(tree, {"-v", "-d", ".", "c"});
+    EXPECT_EQ(result.out, banner + listing_c + table(".", {"top.c"}) + summary(1, 1));
+}
+
+TEST(walk, labels_below_a_named_start_directory_stay_relative)
+{
+    temporary_tree tree;
+    tree.make_directory("src/lib");
+    tree.write("src/lib/a.c", "x");
+    const program_result result = run_in(tree, {"-s", "-v", "-d", "src", "c"});
+    EXPECT_EQ(result.out, banner + listing_c + table("lib\\", {"a.c"}) + summary(1, 2));
+}
+
+TEST(walk, chain_hidden_and_empty_directories)
+{
+    temporary_tree tree;
+    tree.make_directory("a/b/c");
+    tree.make_directory("a/empty");
+    tree.make_directory(".hidden");
+    tree.write("a/b/c/deep.c", "x");
+    tree.write("a/b/skip.txt", "x");
+    tree.write(".hidden/h.c", "x");
+    tree.write("a/empty/.dot.c", "x");
+    const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"});
+    EXPECT_EQ(result.out, banner + listing_c + table(".hidden\\", {"h.c"}) + table("a\\b\\c\\", {"deep.c"}) +
+                              table("a\\empty\\", {".dot.c"}) + summary(3, 6));
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(walk, directory_that_cannot_be_entered_ends_the_run)
+{
+    temporary_tree tree;
+    for (const char* dir : {"a", "b/locked/inner", "b/open", "c"}) tree.make_directory(dir);
+    for (const char* file : {"a/a.c", "b/b.c", "b/locked/inner/i.c", "b/open/o.c", "c/c.c"}) tree.write(file, "x");
+    chmod(tree.path("b/locked").c_str(), 0);
+    const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"}, true);
+    EXPECT_EQ(result.out, banner + listing_c + table("a\\", {"a.c"}) + table("b\\", {"b.c"}) +
+                              "Can't change directory to locked\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 254);
+}
+
+TEST(walk, directory_that_cannot_be_listed_is_empty)
+{
+    temporary_tree tree;
+    tree.make_directory("a/unlisted/below");
+    tree.write("a/a.c", "x");
+    tree.write("a/unlisted/u.c", "x");
+    chmod(tree.path("a/unlisted").c_str(), 0111);  // may be entered, not read
+    const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"}, true);
+    EXPECT_EQ(result.out, banner + listing_c + table("a\\", {"a.c"}) + summary(1, 3));
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(walk, links_to_directories_are_not_followed)
+{
+    temporary_tree tree;
+    tree.make_directory("sub");
+    tree.write("sub/s.c", "x");
+    ASSERT_EQ(symlink("..", tree.path("sub/up").c_str()), 0);
+    ASSERT_EQ(symlink("sub", tree.path("again").c_str()), 0);
+    ASSERT_EQ(symlink("s.c", tree.path("sub/t.c").c_str()), 0);  // a link to a file is a file
+    const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"});
+    EXPECT_EQ(result.out, banner + listing_c + table("sub\\", {"s.c", "t.c"}) + summary(2, 2));
+    EXPECT_EQ(result.status, 0);
+}
+
+// Deeper than any path limit: directories are created, entered and left by name.
+TEST(walk, tree_thousands_of_levels_deep)
+{
+    temporary_tree tree;
+    const int depth = 3000;
+    int fd = open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    const int file = openat(fd, "bottom.c", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, "x", 1), 1);
+    close(file);
+    close(fd);
+    std::string label;
+    for (int level = 0; level < depth; ++level) label += "d\\";
+    const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"});
+    EXPECT_EQ(result.out, banner + listing_c + table(label, {"bottom.c"}) + summary(1, depth + 1));
+    EXPECT_EQ(result.status, 0);
+}
+
+}  // namespace
