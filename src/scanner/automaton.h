@@ -109,6 +109,7 @@ struct automaton_step {
     std::uint8_t next;
     std::uint8_t action;
     std::uint8_t token;
+    std::uint8_t unused = 0;  // four bytes a step: a row indexes with a shift
 };
 
 // The start condition that a state belongs to: the one whose end-of-input
@@ -358,7 +359,10 @@ constexpr automaton_step step(automaton_state state, byte_class cls)
 
 }  // namespace automaton_detail
 
-using transition_table = std::array<std::array<automaton_step, byte_class_count>, automaton_state_count>;
+// Rows are padded to sixteen classes so that a step's address is a shift and an add.
+inline constexpr int transition_row_size = 16;
+static_assert(byte_class_count <= transition_row_size);
+using transition_table = std::array<std::array<automaton_step, transition_row_size>, automaton_state_count>;
 
 constexpr transition_table make_transition_table()
 {

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the release binary and the scanner benchmark, then prints in one run:
+#   1. tallyx -s -c against wc -l over the same selected files of a copy of
+#      /usr/include (the walk included; median of several warm runs each);
+#   2. the scanner benchmark (Google Benchmark, bytes per second);
+#   3. inputs built to make a longest-match scanner rescan: time per byte
+#      against ordinary code of the same size, and the run's peak memory;
+#   4. verbose output of a tree of many small files, against a quiet run.
+# Usage: bench/run.sh [runs] [pathological-size-MiB] [small-files]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-7}
+size_mib=${2:-64}
+small_files=${3:-100000}
+
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYX_TESTS=OFF -DTALLYX_BENCHMARKS=ON >/dev/null
+cmake --build build-release >/dev/null
+tallyx=$PWD/build-release/tallyx
+
+work=$(mktemp -d /tmp/tallyx-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# Median wall time in seconds of a command run $runs times.
+median() {
+    local times=()
+    for _ in $(seq "$runs"); do
+        local start end
+        start=$(date +%s%N)
+        "$@" >/dev/null 2>&1 || true
+        end=$(date +%s%N)
+        times+=($(( end - start )))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.4f", a[int((NR+1)/2)]/1e9}'
+}
+
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+echo
+
+echo "== 1. whole run: tallyx -s -c vs wc -l on the same files (copy of /usr/include)"
+cp -r /usr/include "$work/tree"
+cd "$work/tree"
+# The files tallyx selects: regular files (or links to them) with a C/C++ extension, any case.
+select_files() {
+    find . \( -type f -o \( -type l -xtype f \) \) \
+        \( -iname '*.cpp' -o -iname '*.cxx' -o -iname '*.hpp' -o -iname '*.h' -o -iname '*.c' \) -print0
+}
+wc_run() { select_files | xargs -0 wc -l; }
+files=$(select_files | tr -cd '\0' | wc -c)
+bytes=$(select_files | xargs -0 cat | wc -c)
+"$tallyx" -s -c >/dev/null; wc_run >/dev/null  # warm the page cache
+t_tallyx=$(median "$tallyx" -s -c)
+t_wc=$(median bash -c "$(declare -f select_files wc_run); wc_run")
+echo "files: $files, bytes: $bytes"
+echo "tallyx -s -c: ${t_tallyx} s   wc -l: ${t_wc} s   ratio: $(awk "BEGIN {printf \"%.2f\", $t_tallyx / $t_wc}")"
+cd - >/dev/null
+echo
+
+echo "== 2. scanner alone, in memory (Google Benchmark)"
+./build-release/bench/scanner_bench --benchmark_min_time=0.5 2>/dev/null | grep -E '^(headers|comment|crlf|patho)'
+echo
+
+echo "== 3. inputs built to defeat a longest-match scanner, ${size_mib} MiB each"
+mkdir -p "$work/patho"
+python3 - "$work/patho" "$size_mib" <<'PY'
+import os, sys
+root, size = sys.argv[1], int(sys.argv[2]) << 20
+def make(name, head, unit, tail=b""):
+    with open(os.path.join(root, name), "wb") as f:
+        f.write(head)
+        written = len(head)
+        block = unit * (1 << 20 // max(1, len(unit)))
+        while written < size:
+            chunk = block[: size - written]
+            f.write(chunk)
+            written += len(chunk)
+        f.write(tail)
+make("ordinary_code.c", b"", b"    total += compute(a, b); /* sum */ // note\n")
+make("cpp_comment_without_line_end.c", b"//", b"abcdefgh")
+make("cpp_comment_over_lone_crs.c", b"// a\r", b"code();\r")
+make("long_segment_after_last_cr.c", b"// a\r", b"x")
+make("white_space_run.c", b"", b" ", b"x")
+make("unterminated_literal.c", b"\"", b"abc")
+make("unterminated_c_comment.c", b"/*", b"abc ")
+make("asterisks_in_c_comment.c", b"/*", b"*")
+make("backslashes_in_literal.c", b"\"", b"\\\\")
+PY
+base=""
+for f in ordinary_code cpp_comment_without_line_end cpp_comment_over_lone_crs long_segment_after_last_cr \
+         white_space_run unterminated_literal unterminated_c_comment asterisks_in_c_comment backslashes_in_literal; do
+    mkdir -p "$work/one/$f"; mv "$work/patho/$f.c" "$work/one/$f/"
+    t=$(median "$tallyx" -d "$work/one/$f" c)
+    peak=$(/usr/bin/time -f '%M' "$tallyx" -d "$work/one/$f" c 2>&1 >/dev/null | tail -1)
+    [ -z "$base" ] && base=$t
+    printf '%-32s %8.4f s  %6.2f ns/byte  %5.2fx ordinary  peak %6.1f MiB\n' "$f" "$t" \
+        "$(awk "BEGIN {print $t * 1e9 / ($size_mib * 1048576)}")" "$(awk "BEGIN {print $t / $base}")" \
+        "$(awk "BEGIN {print $peak / 1024}")"
+    rm -rf "$work/one/$f"
+done
+echo
+
+echo "== 4. verbose output, ${small_files} small files"
+mkdir -p "$work/small"
+python3 - "$work/small" "$small_files" <<'PY'
+import os, sys
+root, count = sys.argv[1], int(sys.argv[2])
+for d in range(count // 1000 + 1):
+    sub = os.path.join(root, "d%03d" % d)
+    os.makedirs(sub, exist_ok=True)
+    for i in range(min(1000, count - d * 1000)):
+        with open(os.path.join(sub, "f%04d.c" % i), "w") as f:
+            f.write("int f(void)\n{\n    return 0; // zero\n}\n")
+PY
+"$tallyx" -s -d "$work/small" c >/dev/null  # warm
+t_quiet=$(median "$tallyx" -s -d "$work/small" c)
+t_verbose=$(median "$tallyx" -s -v -d "$work/small" c)
+echo "quiet: ${t_quiet} s   verbose: ${t_verbose} s   printing share: $(awk "BEGIN {printf \"%.1f%%\", ($t_verbose - $t_quiet) * 100 / $t_verbose}")"
