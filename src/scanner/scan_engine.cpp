@@ -60,7 +60,7 @@ skip_entry make_skip_entry(int state)
         entry.stops = make_stop_bytes(stop, stop_count);
     } else if (white_space_stays && only_white_space_and_cr) {
         entry.kind = SKIP_WHITE_SPACE;
-        entry.cr_stays = stays['\r'];
+        entry.cr_stays = stays[static_cast<unsigned char>('\r')];
     } else if (stay_count == 1) {
         entry.kind = SKIP_RUN_OF_BYTE;
     }
