@@ -48,6 +48,7 @@ std::string expected_row(const std::string& contents, const std::string& name)
 
 TEST(bad_input, names_are_printed_as_given_never_as_formats)
 {
+    POSIX_ONLY("names with new lines and bytes outside the code page");
     temporary_tree tree;
     const std::vector<std::string> names = {"%s%n%x.c", "with space.c", "new\nline.c", "\xff\xfe-not-utf8.c"};
     for (const std::string& name : names) tree.write(name, "x\n");
@@ -70,22 +71,22 @@ TEST(bad_input, binary_contents_are_counted_like_any_bytes)
     std::string random_bytes(300000, '\0');  // more than two read blocks
     std::mt19937 random(6);
     for (char& c : random_bytes) c = static_cast<char>(random());
-    tree.write("nul.c", nul_bytes);
+    tree.write("zeros.c", nul_bytes);
     tree.write("random.c", random_bytes);
     const program_result result = run_in(tree.root(), {"-v", "-d", ".", "c"});
     const std::string expected_start = banner + "Processing files with extensions .c\n\n" + "Directory: .\n\n" +
                                        table_header;
     ASSERT_EQ(result.out.substr(0, expected_start.size()), expected_start);
-    // Lone CRs in the random bytes make the default rule copy LFs into the report before the rows.
-    const std::string rows = expected_row(nul_bytes, "nul.c") + expected_row(random_bytes, "random.c");
+    // Lone CRs in the random bytes make the default rule copy LFs into the report before its row.
     const std::string copied(scan_memory(random_bytes, scan_path::plain).default_rule_bytes);
-    EXPECT_EQ(result.out.substr(expected_start.size(), copied.size() + rows.size()),
-              expected_row(nul_bytes, "nul.c") + copied + expected_row(random_bytes, "random.c"));
+    const std::string rows = copied + expected_row(random_bytes, "random.c") + expected_row(nul_bytes, "zeros.c");
+    EXPECT_EQ(result.out.substr(expected_start.size(), rows.size()), rows);
     EXPECT_EQ(result.status, 0);
 }
 
 TEST(bad_input, read_failure_is_fatal_with_status_2)
 {
+    POSIX_ONLY("/proc");
     temporary_tree tree;
     tree.write("a.c", "x\n");
     // Reading a process's own memory at offset 0 fails with an I/O error.
@@ -99,6 +100,7 @@ TEST(bad_input, read_failure_is_fatal_with_status_2)
 
 TEST(bad_input, device_node_is_left_out)
 {
+    POSIX_ONLY("device nodes");
     if (!running_as_root()) GTEST_SKIP() << "making a device node needs root";
     temporary_tree tree;
     ASSERT_EQ(mknod(tree.path("zero.c").c_str(), S_IFCHR | 0644, makedev(1, 5)), 0);
@@ -110,6 +112,7 @@ TEST(bad_input, device_node_is_left_out)
 
 TEST(bad_input, pipe_closed_early_ends_quietly)
 {
+    POSIX_ONLY("SIGPIPE");
     temporary_tree tree;
     for (int i = 0; i < 2000; ++i) tree.write(std::to_string(i).append(".c"), "x\n");
     int pipe_ends[2];

@@ -41,6 +41,38 @@ void make_removable(const std::filesystem::path& root)
 
 bool running_as_root() { return geteuid() == 0; }
 
+bool testing_windows_binary() { return std::getenv("TALLYX_TEST_WINDOWS") != nullptr; }
+
+std::string native_path(const std::string& path)
+{
+    if (!testing_windows_binary()) return path;
+    std::string windows = "Z:" + path;  // Wine's drive for the root of the file system
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+namespace {
+
+std::vector<std::string> command_words()
+{
+    std::vector<std::string> words;
+    const char* command = std::getenv("TALLYX_TEST_COMMAND");
+    std::istringstream in(command ? command : TALLYX_BINARY);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::string fold_crlf(const std::string& text)
+{
+    std::string folded;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) folded += text[i];
+    return folded;
+}
+
+}  // namespace
+
 temporary_tree::temporary_tree()
 {
     char pattern[] = "/tmp/tallyx-test-XXXXXX";
@@ -76,7 +108,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     const std::string capture = capture_pattern;
     const std::string out_path = capture + "/out", err_path = capture + "/err";
 
-    std::vector<std::string> argv_text = {TALLYX_BINARY};
+    std::vector<std::string> argv_text = command_words();
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : argv_text) argv.push_back(a.data());
@@ -97,7 +129,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
         }
         alarm(60);  // a hung run ends as a failed test, not a hung suite
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(123);
     }
     int wait_status = 0;
@@ -106,6 +138,10 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = settings.output_to_full_device ? std::string() : read_file(out_path);
     result.err = read_file(err_path);
+    if (testing_windows_binary()) {
+        result.out = fold_crlf(result.out);
+        result.err = fold_crlf(result.err);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(capture, ignored);
     return result;

@@ -19,6 +19,20 @@ struct run_settings {
 
 program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings);
 
+// The tests drive another build of the program when TALLYX_TEST_COMMAND is
+// set: the words of a command that runs it (such as "wine tallyx.exe"). With
+// TALLYX_TEST_WINDOWS set as well, the program is the Windows build: its CR LF
+// line ends are folded to LF before comparing, and the tests that need what
+// only POSIX systems have (links, special files, permissions) skip.
+bool testing_windows_binary();
+
+// Skips a test that needs what only POSIX systems have.
+#define POSIX_ONLY(why) \
+    if (testing_windows_binary()) GTEST_SKIP() << why
+
+// How the program under test names an absolute path of the test tree.
+std::string native_path(const std::string& path);
+
 // The running user is root (permissions do not stop root; tests drop privileges for that).
 bool running_as_root();
 

@@ -127,7 +127,7 @@ TEST(counting, verbose_table_of_one_directory)
     tree.write("notes.txt", "not counted\n");
     tree.write("Makefile", "all:\n");
     expect_run(tree.root(), {"-v", "cpp", "h"},
-               listing(".cpp and .h") + "Directory: " + tree.root() + "\n\n" + table_header +
+               listing(".cpp and .h") + "Directory: " + native_path(tree.root()) + "\n\n" + table_header +
                    "       6      1          2         1/1      2      1  a.cpp\n"
                    "       3      2          2         1/2      1      0  b.h\n"
                    "\n"
@@ -283,6 +283,7 @@ TEST(counting, files_with_none_selected_print_no_table)
 
 TEST(counting, file_that_cannot_be_opened_still_counts)
 {
+    POSIX_ONLY("a dangling symbolic link");
     temporary_tree tree;
     tree.write("b.c", "x\n");
     ASSERT_EQ(symlink("nowhere.c", tree.path("a.c").c_str()), 0);
@@ -308,6 +309,7 @@ TEST(counting, file_that_cannot_be_opened_still_counts)
 
 TEST(counting, unreadable_file_is_reported)
 {
+    POSIX_ONLY("file permissions");
     temporary_tree tree;
     tree.write("secret.c", "x\n");
     chmod(tree.path("secret.c").c_str(), 0);
@@ -326,6 +328,7 @@ TEST(counting, unreadable_file_is_reported)
 
 TEST(counting, special_files_are_left_out)
 {
+    POSIX_ONLY("FIFOs, sockets and links");
     temporary_tree tree;
     ASSERT_EQ(mkfifo(tree.path("pipe.c").c_str(), 0644), 0);
     const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -361,7 +364,11 @@ TEST(output, full_standard_output_is_a_failure)
     settings.directory = tree.root();
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{"c"}, {"-h"}}) {
         const program_result result = run_tallyx(arguments, settings);
-        EXPECT_EQ(result.err, "tallyx: cannot write standard output: No space left on device\n");
+        // The C runtime on Windows leaves the error number unset here: the message then names no cause.
+        const std::string expected_err = testing_windows_binary()
+                                             ? "tallyx: cannot write standard output\n"
+                                             : "tallyx: cannot write standard output: No space left on device\n";
+        EXPECT_EQ(result.err, expected_err);
         EXPECT_EQ(result.status, 2);
     }
 }

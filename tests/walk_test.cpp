@@ -106,6 +106,7 @@ TEST(walk, chain_hidden_and_empty_directories)
 
 TEST(walk, directory_that_cannot_be_entered_ends_the_run)
 {
+    POSIX_ONLY("directory permissions");
     temporary_tree tree;
     for (const char* dir : {"a", "b/locked/inner", "b/open", "c"}) tree.make_directory(dir);
     for (const char* file : {"a/a.c", "b/b.c", "b/locked/inner/i.c", "b/open/o.c", "c/c.c"}) tree.write(file, "x");
@@ -119,6 +120,7 @@ TEST(walk, directory_that_cannot_be_entered_ends_the_run)
 
 TEST(walk, directory_that_cannot_be_listed_is_empty)
 {
+    POSIX_ONLY("directory permissions");
     temporary_tree tree;
     tree.make_directory("a/unlisted/below");
     tree.write("a/a.c", "x");
@@ -131,6 +133,7 @@ TEST(walk, directory_that_cannot_be_listed_is_empty)
 
 TEST(walk, links_to_directories_are_not_followed)
 {
+    POSIX_ONLY("symbolic links");
     temporary_tree tree;
     tree.make_directory("sub");
     tree.write("sub/s.c", "x");
@@ -145,6 +148,7 @@ TEST(walk, links_to_directories_are_not_followed)
 // Deeper than any path limit: directories are created, entered and left by name.
 TEST(walk, tree_thousands_of_levels_deep)
 {
+    POSIX_ONLY("paths beyond the Windows limit");
     temporary_tree tree;
     const int depth = 3000;
     int fd = open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
