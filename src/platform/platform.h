@@ -31,16 +31,19 @@ bool platform_change_directory(const char* path, int& error);
 // The current directory as an absolute path, of any length.
 bool platform_current_directory(std::string& path, int& error);
 
-struct platform_file;
+// An open file: a plain handle, so that opening one allocates nothing.
+struct platform_file {
+    int descriptor = -1;
+};
 
-// Opens a file for reading its bytes as they are. Returns nullptr and sets error on failure.
-platform_file* platform_open_file(const char* name, int& error);
+// Opens a file for reading its bytes as they are. False, with error set, on failure.
+bool platform_open_file(const char* name, platform_file& file, int& error);
 
 // Reads up to size bytes: the count read, 0 at the end of the file, or -1 with
 // error set (an interrupted call included, which the caller may retry).
-long platform_read_file(platform_file* file, void* buffer, std::size_t size, int& error);
+long platform_read_file(platform_file file, void* buffer, std::size_t size, int& error);
 
-void platform_close_file(platform_file* file);
+void platform_close_file(platform_file file);
 
 // The error number that an interrupted call reports.
 int platform_interrupted_error();

@@ -14,10 +14,6 @@ struct directory_listing {
     DIR* dir;
 };
 
-struct platform_file {
-    int descriptor;
-};
-
 directory_listing* platform_open_listing(int& error)
 {
     DIR* dir = opendir(".");
@@ -104,29 +100,26 @@ bool platform_current_directory(std::string& path, int& error)
     }
 }
 
-platform_file* platform_open_file(const char* name, int& error)
+bool platform_open_file(const char* name, platform_file& file, int& error)
 {
     // O_NONBLOCK: should a special file take a listed file's place, opening it must not wait.
     const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         error = errno;
-        return nullptr;
+        return false;
     }
-    return new platform_file{descriptor};
+    file.descriptor = descriptor;
+    return true;
 }
 
-long platform_read_file(platform_file* file, void* buffer, std::size_t size, int& error)
+long platform_read_file(platform_file file, void* buffer, std::size_t size, int& error)
 {
-    const ssize_t count = read(file->descriptor, buffer, size);
+    const ssize_t count = read(file.descriptor, buffer, size);
     if (count < 0) error = errno;
     return static_cast<long>(count);
 }
 
-void platform_close_file(platform_file* file)
-{
-    close(file->descriptor);
-    delete file;
-}
+void platform_close_file(platform_file file) { close(file.descriptor); }
 
 int platform_interrupted_error() { return EINTR; }
 

@@ -21,10 +21,6 @@ struct directory_listing {
     bool have_entry;  // the entry that _findfirst64i32 gave is still to be handed out
 };
 
-struct platform_file {
-    int descriptor;
-};
-
 directory_listing* platform_open_listing(int& error)
 {
     directory_listing* listing = new directory_listing{};
@@ -76,29 +72,26 @@ bool platform_current_directory(std::string& path, int& error)
     return true;
 }
 
-platform_file* platform_open_file(const char* name, int& error)
+bool platform_open_file(const char* name, platform_file& file, int& error)
 {
     // Binary: the bytes as they are, so that a tree counts alike on every system.
     const int descriptor = _open(name, _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
         error = errno;
-        return nullptr;
+        return false;
     }
-    return new platform_file{descriptor};
+    file.descriptor = descriptor;
+    return true;
 }
 
-long platform_read_file(platform_file* file, void* buffer, std::size_t size, int& error)
+long platform_read_file(platform_file file, void* buffer, std::size_t size, int& error)
 {
-    const int count = _read(file->descriptor, buffer, static_cast<unsigned>(size));
+    const int count = _read(file.descriptor, buffer, static_cast<unsigned>(size));
     if (count < 0) error = errno;
     return count;
 }
 
-void platform_close_file(platform_file* file)
-{
-    _close(file->descriptor);
-    delete file;
-}
+void platform_close_file(platform_file file) { _close(file.descriptor); }
 
 int platform_interrupted_error() { return EINTR; }
 

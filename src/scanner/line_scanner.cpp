@@ -16,7 +16,7 @@ struct scanner_engine {
     unsigned char* buffer = nullptr;
     const unsigned char* position = nullptr;
     const unsigned char* end = nullptr;
-    platform_file* input = nullptr;
+    platform_file input;
     scan_state scan;
 };
 
@@ -46,7 +46,7 @@ void scanner_fatal(const char* message)
     std::exit(2);
 }
 
-line_scanner::line_scanner(platform_file* input)
+line_scanner::line_scanner(platform_file input)
 {
     if (!engine.buffer) {
         engine.buffer = static_cast<unsigned char*>(std::malloc(input_block_size));

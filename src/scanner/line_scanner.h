@@ -5,12 +5,11 @@
 #pragma once
 
 #include "line_tokens.h"
-
-struct platform_file;
+#include "platform/platform.h"
 
 class line_scanner {
 public:
-    explicit line_scanner(platform_file* input);
+    explicit line_scanner(platform_file input);
     int next_token();
 };
 

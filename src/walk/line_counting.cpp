@@ -56,8 +56,8 @@ void add_tally(line_tally& sum, const line_tally& file)
 bool count_file(const std::string& name)
 {
     int error = 0;
-    platform_file* file = platform_open_file(name.c_str(), error);
-    if (!file) {
+    platform_file file;
+    if (!platform_open_file(name.c_str(), file, error)) {
         std::printf("Cannot open file %s (%s)\n", name.c_str(), platform_error_text(error));
         return false;
     }
