@@ -101,21 +101,39 @@ const char* const pathological_names[] = {
     "asterisks_in_c_comment",  "backslashes_in_literal",
 };
 
-// Counts the lines of a text as count_file does, through the chosen path.
-template <int (*scan)(scan_state&, const unsigned char*&, const unsigned char*)>
-long long count_lines(const std::string& text)
+// Counts the lines of a text as count_file does, through the plain path.
+long long count_lines_plain(const std::string& text)
 {
     scan_state state;
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = at + text.size();
     long long lines = 0;
     for (;;) {
-        int result = at < end ? scan(state, at, end) : SCAN_NEED_INPUT;
+        int result = at < end ? scan_plain(state, at, end) : SCAN_NEED_INPUT;
         if (result == SCAN_NEED_INPUT && at == end) result = scan_end_of_input(state);
         if (result > 0) {
             lines += line_kind(result) != 0;
             if (is_end_token(result)) return lines;
         }
+    }
+}
+
+// The same through the fast path.
+long long count_lines_fast(const std::string& text)
+{
+    scan_state state;
+    scan_batch found;
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = at + text.size();
+    long long lines = 0;
+    while (at < end) {
+        scan_fast(state, at, end, found);
+        for (int i = 0; i < found.count; ++i) lines += found.entries[i] > 0;
+    }
+    for (;;) {
+        const int token = scan_end_of_input(state);
+        lines += line_kind(token) != 0;
+        if (is_end_token(token)) return lines;
     }
 }
 
@@ -139,15 +157,15 @@ void run(benchmark::State& state, const std::string& text)
 }
 
 void headers_memchr(benchmark::State& s) { run<memchr_line_ends>(s, cpp_headers()); }
-void headers_fast(benchmark::State& s) { run<count_lines<scan_fast>>(s, cpp_headers()); }
-void headers_plain(benchmark::State& s) { run<count_lines<scan_plain>>(s, cpp_headers()); }
-void comment_heavy_fast(benchmark::State& s) { run<count_lines<scan_fast>>(s, comment_heavy()); }
-void crlf_fast(benchmark::State& s) { run<count_lines<scan_fast>>(s, crlf_headers()); }
+void headers_fast(benchmark::State& s) { run<count_lines_fast>(s, cpp_headers()); }
+void headers_plain(benchmark::State& s) { run<count_lines_plain>(s, cpp_headers()); }
+void comment_heavy_fast(benchmark::State& s) { run<count_lines_fast>(s, comment_heavy()); }
+void crlf_fast(benchmark::State& s) { run<count_lines_fast>(s, crlf_headers()); }
 void pathological_fast(benchmark::State& s)
 {
     const int which = static_cast<int>(s.range(0));
     s.SetLabel(pathological_names[which]);
-    run<count_lines<scan_fast>>(s, pathological(which));
+    run<count_lines_fast>(s, pathological(which));
 }
 
 }  // namespace

@@ -198,11 +198,12 @@ TEST(line_scanner, random_inputs_agree_with_rule_list)
 {
     const char alphabet[] = {'a', ' ', '\t', '{', '}', '"', '\'', '\\', '/', '*', '\r', '\n', '\0', '\x1f'};
     std::mt19937 random(20261222);
-    for (int round = 0; round < 20000; ++round) {
-        std::string input(random() % 40, ' ');
+    for (int round = 0; round < 24000; ++round) {
+        // Mostly short inputs; every sixth one spans several 64-byte windows.
+        std::string input(round % 6 == 5 ? random() % 400 : random() % 40, ' ');
         for (char& c : input) c = alphabet[random() % sizeof alphabet];
         const scan_outcome reference = reference_scan(input);
-        const size_t piece = 1 + random() % 7;
+        const size_t piece = 1 + random() % (input.size() > 64 ? 130 : 7);
         for (scan_path path : {scan_path::plain, scan_path::fast}) {
             for (size_t size : {size_t{0}, piece}) {
                 const scan_outcome outcome = scan_memory(input, path, size);

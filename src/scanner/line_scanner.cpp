@@ -18,6 +18,8 @@ struct scanner_engine {
     const unsigned char* end = nullptr;
     platform_file input;
     scan_state scan;
+    scan_batch found;      // what the last scan found, handed out one by one
+    int next_found = 0;
 };
 
 scanner_engine engine;
@@ -54,18 +56,23 @@ line_scanner::line_scanner(platform_file input)
     }
     engine.position = engine.end = engine.buffer;
     engine.input = input;
+    engine.found.count = engine.next_found = 0;
     scan_restart(engine.scan);
 }
 
 int line_scanner::next_token()
 {
     for (;;) {
+        while (engine.next_found < engine.found.count) {
+            const int entry = engine.found.entries[engine.next_found++];
+            if (entry > 0) return entry;
+            std::putchar('\n');  // the default rule's byte, which is always an LF
+        }
         if (engine.position == engine.end && !refill()) {
             engine.position = engine.end = engine.buffer;
             return scan_end_of_input(engine.scan);
         }
-        const int result = scan_fast(engine.scan, engine.position, engine.end);
-        if (result > 0) return result;
-        if (result == SCAN_DEFAULT_RULE) std::putchar(engine.position[-1]);
+        engine.next_found = 0;
+        scan_fast(engine.scan, engine.position, engine.end, engine.found);
     }
 }

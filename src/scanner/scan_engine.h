@@ -1,6 +1,6 @@
-// The match loop: runs the automaton over a block of bytes held in memory and
-// stops at each line end with its token. It knows nothing of files or output;
-// the caller refills the block and copies the default rule's bytes.
+// The match loops: run the automaton over bytes held in memory and report
+// each line end's token. They know nothing of files or output; the caller
+// refills the input and copies the default rule's bytes.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +19,25 @@ struct scan_state {
 
 // Results of a scan besides a line token (1 to 9).
 enum scan_result : int {
-    SCAN_NEED_INPUT = 0,      // the block is used up
-    SCAN_DEFAULT_RULE = -1,   // the byte before the new position belongs to the default rule
+    SCAN_NEED_INPUT = 0,      // the input is used up
+    SCAN_DEFAULT_RULE = -1,   // the default rule took a byte (always an LF: the catch-all takes all others)
 };
 
-// One table step per byte: the reference path.
+// The plain path, the reference: one table step per byte, stopping at the
+// first line token or default-rule byte.
 int scan_plain(scan_state& scan, const unsigned char*& position, const unsigned char* end);
 
-// The same automaton, skipping runs of bytes that cannot change the state.
-int scan_fast(scan_state& scan, const unsigned char*& position, const unsigned char* end);
+// What the fast path found, in input order: line tokens and SCAN_DEFAULT_RULE.
+struct scan_batch {
+    static constexpr int capacity = 512;
+    int entries[capacity];
+    int count = 0;
+};
+
+// The fast path: the same automaton, skipping the bytes that cannot change
+// its state, 64 at a time. Empties the batch, then scans until the input is
+// used up or the batch is nearly full, adding what it finds.
+void scan_fast(scan_state& scan, const unsigned char*& position, const unsigned char* end, scan_batch& batch);
 
 // No input remains: returns the end-of-input token of the current state and
 // moves to FILE_START (or, for a C++ comment that a CR ended, returns its line
