@@ -20,17 +20,32 @@ tallyx=$PWD/build-release/tallyx
 work=$(mktemp -d /tmp/tallyx-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
+# Wall time in nanoseconds of one run of a command.
+time_once() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo $(( end - start ))
+}
+
+# The median of the numbers on standard input, in seconds.
+median_seconds() { sort -n | awk '{a[NR]=$1} END {printf "%.4f", a[int((NR+1)/2)]/1e9}'; }
+
 # Median wall time in seconds of a command run $runs times.
 median() {
-    local times=()
+    for _ in $(seq "$runs"); do time_once "$@"; done | median_seconds
+}
+
+# Runs two commands alternately $runs times each, so that both meet the same
+# conditions on a shared machine; prints both medians.
+paired_medians() {
+    local first=$1 second=$2 a=() b=()
     for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1 || true
-        end=$(date +%s%N)
-        times+=($(( end - start )))
+        a+=("$(time_once bash -c "$first")")
+        b+=("$(time_once bash -c "$second")")
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.4f", a[int((NR+1)/2)]/1e9}'
+    echo "$(printf '%s\n' "${a[@]}" | median_seconds) $(printf '%s\n' "${b[@]}" | median_seconds)"
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -48,8 +63,7 @@ wc_run() { select_files | xargs -0 wc -l; }
 files=$(select_files | tr -cd '\0' | wc -c)
 bytes=$(select_files | xargs -0 cat | wc -c)
 "$tallyx" -s -c >/dev/null; wc_run >/dev/null  # warm the page cache
-t_tallyx=$(median "$tallyx" -s -c)
-t_wc=$(median bash -c "$(declare -f select_files wc_run); wc_run")
+read -r t_tallyx t_wc < <(paired_medians "'$tallyx' -s -c" "$(declare -f select_files wc_run); wc_run")
 echo "files: $files, bytes: $bytes"
 echo "tallyx -s -c: ${t_tallyx} s   wc -l: ${t_wc} s   ratio: $(awk "BEGIN {printf \"%.2f\", $t_tallyx / $t_wc}")"
 cd - >/dev/null
@@ -111,6 +125,5 @@ for d in range(count // 1000 + 1):
             f.write("int f(void)\n{\n    return 0; // zero\n}\n")
 PY
 "$tallyx" -s -d "$work/small" c >/dev/null  # warm
-t_quiet=$(median "$tallyx" -s -d "$work/small" c)
-t_verbose=$(median "$tallyx" -s -v -d "$work/small" c)
+read -r t_quiet t_verbose < <(paired_medians "'$tallyx' -s -d '$work/small' c" "'$tallyx' -s -v -d '$work/small' c")
 echo "quiet: ${t_quiet} s   verbose: ${t_verbose} s   printing share: $(awk "BEGIN {printf \"%.1f%%\", ($t_verbose - $t_quiet) * 100 / $t_verbose}")"
