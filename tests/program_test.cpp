@@ -147,6 +147,24 @@ TEST(counting, verbose_table_of_one_directory)
                0);
 }
 
+TEST(counting, start_directory_label_longer_than_259_bytes)
+{
+    POSIX_ONLY("working directories beyond the Windows path limit");
+    temporary_tree tree;
+    const std::string part(60, 'p');
+    const std::string relative = part + "/" + part + "/" + part + "/" + part + "/" + part;
+    tree.make_directory(relative);
+    tree.write(relative + "/a.c", "x");
+    const std::string directory = tree.path(relative);
+    ASSERT_GT(directory.size(), 300u);
+    run_settings settings;
+    settings.directory = directory;
+    const program_result result = run_tallyx({"-v", "c"}, settings);
+    EXPECT_EQ(result.out.substr(0, result.out.find(table_header)),
+              banner + listing(".c") + "Directory: " + directory + "\n\n");
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST(counting, selection_by_last_dot_in_byte_order)
 {
     temporary_tree tree;
