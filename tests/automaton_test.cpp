@@ -4,6 +4,9 @@
 
 #include <set>
 
+#include <random>
+
+#include "platform/vector_lanes.h"
 #include "scanner/automaton.h"
 #include "scanner/byte_classes.h"
 
@@ -51,5 +54,15 @@ TEST(automaton, transitions_reach_real_states_and_return_line_tokens)
         const int end = end_of_input_token(state);
         EXPECT_TRUE(end >= END_OF_INPUT || end == CODE_LINE || end == CODE_C_COMMENT_LINE)
             << automaton_state_names[state];
+    }
+}
+
+TEST(vector_lanes, portable_lane_bits_agree_with_the_processor_form)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 10000; ++round) {
+        byte_vector mask{};
+        for (int lane = 0; lane < 16; ++lane) mask[lane] = random() % 2 ? 0xFF : 0x00;
+        ASSERT_EQ(lane_bits_portable(mask), lane_bits(mask));
     }
 }

@@ -24,7 +24,7 @@ struct skip_entry {
     skip_kind kind = SKIP_NONE;
     std::uint8_t stop_set = 0;  // which of the stop sets: the stop bytes, or the one byte that stays
     bool cr_stays = false;
-    bool literal = false;       // a backslash escapes the next byte
+    bool literal = false;       // backslash pairs leave the state unchanged
     std::uint8_t white_space_state = 0;
 };
 
@@ -57,8 +57,12 @@ int add_stop_set(fast_tables& t, const unsigned char* bytes, int count)
 skip_entry make_skip_entry(fast_tables& t, int state)
 {
     skip_entry entry;
-    entry.literal =
-        state == S_STRING || state == S_CHAR || state == S_STRING_WITH_COMMENT || state == S_CHAR_WITH_COMMENT;
+    // A literal: a backslash leads to a state in which a second one leads
+    // back, so a run of backslash pairs leaves the state as it was.
+    const automaton_step& escape = transitions[state][CLASS_BACKSLASH];
+    const automaton_step& back = transitions[escape.next][CLASS_BACKSLASH];
+    entry.literal = escape.action == ACTION_NONE && escape.next != state && back.action == ACTION_NONE &&
+                    back.next == state;
     if (is_cpp_comment_state(state)) {
         entry.kind = SKIP_CPP_COMMENT;
         return entry;
