@@ -96,9 +96,8 @@ const std::string& pathological(int which)
 }
 
 const char* const pathological_names[] = {
-    "ordinary_code",           "cpp_comment_without_line_end", "cpp_comment_over_lone_crs",
-    "long_segment_after_last_cr", "white_space_run",            "unterminated_literal",
-    "asterisks_in_c_comment",  "backslashes_in_literal",
+    "ordinary_code",   "cpp_comment_without_line_end", "cpp_comment_over_lone_crs", "long_segment_after_last_cr",
+    "white_space_run", "unterminated_literal",         "asterisks_in_c_comment",    "backslashes_in_literal",
 };
 
 // Counts the lines of a text as count_file does, through the plain path.

@@ -3,8 +3,8 @@
 // must agree with the interpreter of the rule list.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "reference_scanner.h"
@@ -51,9 +51,9 @@ void check_token_stream(const scan_outcome& outcome, std::string_view input)
         if (!known) fail("a code outside the token table");
         if (is_end_token(t) != (i + 1 == tokens.size())) fail("not exactly one end code, last");
     }
-    const bool plain_before_end = tokens.size() >= 2 && tokens.back() == END_OF_INPUT &&
-                                  (tokens[tokens.size() - 2] == CODE_LINE ||
-                                   tokens[tokens.size() - 2] == CODE_C_COMMENT_LINE);
+    const bool plain_before_end =
+        tokens.size() >= 2 && tokens.back() == END_OF_INPUT &&
+        (tokens[tokens.size() - 2] == CODE_LINE || tokens[tokens.size() - 2] == CODE_C_COMMENT_LINE);
     if (plain_before_end != ends_inside_literal(input))
         fail("a plain token before END_OF_INPUT without a literal open at the end");
     for (char c : outcome.default_rule_bytes)

@@ -1,13 +1,13 @@
 // Guards on the hand-built tables: every byte in exactly one class, every
 // transition to a real state, every state's condition and end token defined.
+#include "scanner/automaton.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
-#include <random>
-
 #include "platform/vector_lanes.h"
-#include "scanner/automaton.h"
 #include "scanner/byte_classes.h"
 
 TEST(byte_classes, every_byte_in_one_class_as_designed)
@@ -19,15 +19,24 @@ TEST(byte_classes, every_byte_in_one_class_as_designed)
         const int cls = byte_classes[b];
         ASSERT_LT(cls, byte_class_count);
         int expected = CLASS_OTHER;
-        if (b == 0x0A) expected = CLASS_LF;
-        else if (b == 0x0D) expected = CLASS_CR;
-        else if (white_space.count(b)) expected = CLASS_WHITE_SPACE;
-        else if (b == '"') expected = CLASS_DOUBLE_QUOTE;
-        else if (b == '\'') expected = CLASS_SINGLE_QUOTE;
-        else if (b == '*') expected = CLASS_ASTERISK;
-        else if (b == '/') expected = CLASS_SLASH;
-        else if (b == '\\') expected = CLASS_BACKSLASH;
-        else if (b == '{' || b == '}') expected = CLASS_BRACE;
+        if (b == 0x0A)
+            expected = CLASS_LF;
+        else if (b == 0x0D)
+            expected = CLASS_CR;
+        else if (white_space.count(b))
+            expected = CLASS_WHITE_SPACE;
+        else if (b == '"')
+            expected = CLASS_DOUBLE_QUOTE;
+        else if (b == '\'')
+            expected = CLASS_SINGLE_QUOTE;
+        else if (b == '*')
+            expected = CLASS_ASTERISK;
+        else if (b == '/')
+            expected = CLASS_SLASH;
+        else if (b == '\\')
+            expected = CLASS_BACKSLASH;
+        else if (b == '{' || b == '}')
+            expected = CLASS_BRACE;
         EXPECT_EQ(cls, expected);
     }
 }

@@ -1,9 +1,8 @@
 // Trees nobody cleaned: odd names, binary contents, files that fail while
 // being read, special files, output that goes nowhere. The run must finish
 // with the documented message and status, and count what it can.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -74,8 +73,8 @@ TEST(bad_input, binary_contents_are_counted_like_any_bytes)
     tree.write("zeros.c", nul_bytes);
     tree.write("random.c", random_bytes);
     const program_result result = run_in(tree.root(), {"-v", "-d", ".", "c"});
-    const std::string expected_start = banner + "Processing files with extensions .c\n\n" + "Directory: .\n\n" +
-                                       table_header;
+    const std::string expected_start =
+        banner + "Processing files with extensions .c\n\n" + "Directory: .\n\n" + table_header;
     ASSERT_EQ(result.out.substr(0, expected_start.size()), expected_start);
     // Lone CRs in the random bytes make the default rule copy LFs into the report before its row.
     const std::string copied(scan_memory(random_bytes, scan_path::plain).default_rule_bytes);

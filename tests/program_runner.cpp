@@ -12,8 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-const std::string banner =
-    "tallyx 2.0.1 - counts code, comment, empty and brace lines of C, C++ and Java sources\n\n";
+const std::string banner = "tallyx 2.0.1 - counts code, comment, empty and brace lines of C, C++ and Java sources\n\n";
 
 namespace {
 
@@ -116,8 +115,8 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
 
     const pid_t child = fork();
     if (child == 0) {
-        const int out = open(settings.output_to_full_device ? "/dev/full" : out_path.c_str(),
-                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out =
+            open(settings.output_to_full_device ? "/dev/full" : out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0) _exit(120);

@@ -8,13 +8,13 @@
 struct program_result {
     std::string out;
     std::string err;
-    int status = -1;   // the exit status as the shell sees it (0 to 255), or 128 + signal
+    int status = -1;  // the exit status as the shell sees it (0 to 255), or 128 + signal
 };
 
 struct run_settings {
-    std::string directory;         // the working directory of the run
+    std::string directory;  // the working directory of the run
     bool output_to_full_device = false;
-    bool unprivileged = false;     // drop root before the run, so that permissions apply
+    bool unprivileged = false;  // drop root before the run, so that permissions apply
 };
 
 program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings);

@@ -1,7 +1,6 @@
 // Whole-program behaviour: the built binary run in temporary trees, its
 // complete standard output, standard error and exit status compared.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,8 +29,7 @@ const std::string usage =
     "  tallyx cpp c h    ; Count lines in .cpp, .c and .h files\n"
     "  tallyx -c -j inc  ; Count lines in C/C++, Java and .inc files\n";
 
-const std::string empty_list =
-    "The extension list is empty. At least one extension must be specified.\n\n" + usage;
+const std::string empty_list = "The extension list is empty. At least one extension must be specified.\n\n" + usage;
 
 const std::string table_header =
     "   Lines   Code  Commented     (C++/C)  Empty  Brace\n"
@@ -77,7 +75,8 @@ TEST(command_line, options_texts_and_statuses)
         {"only the second character counts", {"-help"}, usage, 0},
         {"option letters are case-sensitive", {"-H"}, "Unknown option: -H\n\n" + usage, 255},
         {"version", {"-V"}, "Version: 2.0.1\n", 0},
-        {"warranty", {"-W"},
+        {"warranty",
+         {"-W"},
          "THIS PROGRAM IS DISTRIBUTED ON AN AS-IS BASIS, WITHOUT WARRANTY\n"
          "OF ANY KIND, EITHER EXPRESSED OR IMPLIED. USE THIS PROGRAM AT\n"
          "YOUR OWN RISK.\n",
@@ -213,7 +212,7 @@ TEST(counting, ratio_example_and_quiet_mode)
 {
     temporary_tree tree;
     // 20 lines in all, 10 of them code and 4 commented.
-    tree.write("one.c", "a\nb\nc\nd\ne\n// c1\n// c2\n\n\n");  // 10 lines: 5 code, 2 comment, 3 empty
+    tree.write("one.c", "a\nb\nc\nd\ne\n// c1\n// c2\n\n\n");           // 10 lines: 5 code, 2 comment, 3 empty
     tree.write("two.c", "f\ng\nh\ni\nj\n/* c3 */\n/* c4 */\n{\n}\n}");  // 10 lines: 5 code, 2 comment, 3 brace
     tree.write("three.txt", "x\n");
     expect_run(tree.root(), {"c"},
@@ -238,17 +237,17 @@ TEST(counting, every_kind_of_line)
 {
     temporary_tree tree;
     tree.write("all.cpp",
-               "\n"                      // empty
-               "{\n"                     // brace
-               "int x;\n"                // code
-               "/* c */\n"               // C comment
-               "// cpp\n"                // C++ comment
-               "/* c */ // cpp\n"        // both comments
-               "x; /* c */\n"            // code and C comment
-               "x; // cpp\n"             // code and C++ comment
-               "x; /* c */ // cpp\n"     // code and both
-               "/* open\n"               // C comment
-               "still */ \"s\" x;");     // code and C comment, last line
+               "\n"                   // empty
+               "{\n"                  // brace
+               "int x;\n"             // code
+               "/* c */\n"            // C comment
+               "// cpp\n"             // C++ comment
+               "/* c */ // cpp\n"     // both comments
+               "x; /* c */\n"         // code and C comment
+               "x; // cpp\n"          // code and C++ comment
+               "x; /* c */ // cpp\n"  // code and both
+               "/* open\n"            // C comment
+               "still */ \"s\" x;");  // code and C comment, last line
     expect_run(tree.root(), {"-v", "-d", ".", "cpp"},
                listing(".cpp") + "Directory: .\n\n" + table_header +
                    "      11      5          8         4/6      1      1  all.cpp\n"

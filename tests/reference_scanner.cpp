@@ -48,10 +48,7 @@ size_t match_backslash_eol(text s)
 
 size_t match_backslash_dot(text s) { return s.size() >= 2 && s[0] == '\\' && s[1] != '\n' ? 2 : 0; }
 
-size_t match_not_ws_eol(text s)
-{
-    return !s.empty() && !is_ws(s[0]) && s[0] != '\r' && s[0] != '\n' ? 1 : 0;
-}
+size_t match_not_ws_eol(text s) { return !s.empty() && !is_ws(s[0]) && s[0] != '\r' && s[0] != '\n' ? 1 : 0; }
 
 size_t match_not(text s, char excluded)
 {
@@ -70,10 +67,19 @@ size_t match_rest_of_line(text s)
 size_t match_dot(text s) { return !s.empty() && s[0] != '\n' ? 1 : 0; }
 
 enum pattern_kind {
-    P_LITERAL, P_EOL, P_WS_PLUS, P_WS_BRACE_WS, P_BACKSLASH_EOL, P_BACKSLASH_DOT,
-    P_NOT_WS_EOL, P_NOT_DQ, P_NOT_SQ, P_REST_OF_LINE, P_DOT, P_ANY,
+    P_LITERAL,
+    P_EOL,
+    P_WS_PLUS,
+    P_WS_BRACE_WS,
+    P_BACKSLASH_EOL,
+    P_BACKSLASH_DOT,
+    P_NOT_WS_EOL,
+    P_NOT_DQ,
+    P_NOT_SQ,
+    P_REST_OF_LINE,
+    P_DOT,
+    P_ANY,
 };
-
 
 struct rule {
     int priority;
@@ -81,10 +87,9 @@ struct rule {
     bool anchored;
     pattern_kind pattern;
     text literal;
-    int enter;   // the condition to enter, or -1 to keep the current one
-    int token;   // the token to return, or 0
+    int enter;  // the condition to enter, or -1 to keep the current one
+    int token;  // the token to return, or 0
 };
-
 
 const std::vector<rule>& rules()
 {

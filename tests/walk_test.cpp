@@ -1,8 +1,7 @@
 // The walk below the start directory, run through the built binary: order,
 // labels, the directories counter, failures, links and depth.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +30,12 @@ std::string summary(int files, int directories)
     return "\nProcessed " + n + " files in " + std::to_string(directories) +
            " directories\n"
            "\n"
-           "Total lines            : " + n + "\n"
-           "Code lines             : " + n + "\n"
+           "Total lines            : " +
+           n +
+           "\n"
+           "Code lines             : " +
+           n +
+           "\n"
            "Commented lines        : 0 (C++: 0; C: 0)\n"
            "Empty Lines            : 0\n"
            "Brace Lines            : 0\n"

@@ -35,16 +35,10 @@ void read_arguments(int argc, char** argv)
             for (const char* extension : {"cpp", "cxx", "hpp", "h", "c"}) add_extension(extension);
             break;
         case 'j': add_extension("java"); break;
-        case 'V':
-            print_version();
-            end_run(exit_success);
-        case 'W':
-            print_warranty();
-            end_run(exit_success);
+        case 'V': print_version(); end_run(exit_success);
+        case 'W': print_warranty(); end_run(exit_success);
         case 'h':
-        case '?':
-            print_usage();
-            end_run(exit_success);
+        case '?': print_usage(); end_run(exit_success);
         default:
             std::printf("Unknown option: %s\n\n", argument);
             print_usage();

@@ -8,9 +8,9 @@
 #include <string>
 
 enum class entry_kind {
-    file,        // a regular file, or a link that does not resolve to a directory or a special file
-    directory,   // a directory that is not reached through a link
-    other,       // anything else: special files, links to directories; left out of the walk
+    file,       // a regular file, or a link that does not resolve to a directory or a special file
+    directory,  // a directory that is not reached through a link
+    other,      // anything else: special files, links to directories; left out of the walk
 };
 
 struct directory_listing;

@@ -17,14 +17,14 @@
 #include "start_conditions.h"
 
 enum automaton_state : std::uint8_t {
-    S_FILE_START,           // beginning of a file (beginning-of-line flag set)
-    S_LINE_START,           // after a line end that ended with LF (flag set)
-    S_LINE_START_NOBOL,     // after a line that ended with a lone CR (flag clear)
-    S_LINE_START_CR,        // just after a CR that ended a line: an LF may still join it
-    S_BOL_SPACE,            // white space at the beginning of a line: a brace may still follow
+    S_FILE_START,        // beginning of a file (beginning-of-line flag set)
+    S_LINE_START,        // after a line end that ended with LF (flag set)
+    S_LINE_START_NOBOL,  // after a line that ended with a lone CR (flag clear)
+    S_LINE_START_CR,     // just after a CR that ended a line: an LF may still join it
+    S_BOL_SPACE,         // white space at the beginning of a line: a brace may still follow
     S_LEADING_SPACE,
     S_BRACE,
-    S_START_SLASH,          // a slash on a line with nothing but white space or a brace before it
+    S_START_SLASH,  // a slash on a line with nothing but white space or a brace before it
     S_CODE,
     S_CODE_SLASH,
     S_STRING,
@@ -99,10 +99,10 @@ static_assert(sizeof automaton_state_names / sizeof automaton_state_names[0] == 
 // What a transition does besides moving to the next state.
 enum step_action : std::uint8_t {
     ACTION_NONE,
-    ACTION_RETURN,         // a line ended: return the transition's token
-    ACTION_DEFAULT_RULE,   // no rule matched the byte: copy it to standard output
-    ACTION_CPP_CR,         // a CR inside a C++ comment match: the match may end here
-    ACTION_CPP_BYTE,       // any other byte but LF inside a C++ comment match
+    ACTION_RETURN,        // a line ended: return the transition's token
+    ACTION_DEFAULT_RULE,  // no rule matched the byte: copy it to standard output
+    ACTION_CPP_CR,        // a CR inside a C++ comment match: the match may end here
+    ACTION_CPP_BYTE,      // any other byte but LF inside a C++ comment match
 };
 
 struct automaton_step {
@@ -179,8 +179,7 @@ constexpr automaton_step go(automaton_state next) { return {next, ACTION_NONE, 0
 
 // A line end: LF leaves the beginning-of-line flag set, a CR leaves the
 // decision to the next byte (an LF there joins the line end).
-constexpr automaton_step line_end(byte_class cls, line_token token, automaton_state after_lf,
-                                  automaton_state after_cr)
+constexpr automaton_step line_end(byte_class cls, line_token token, automaton_state after_lf, automaton_state after_cr)
 {
     return {static_cast<std::uint8_t>(cls == CLASS_LF ? after_lf : after_cr), ACTION_RETURN,
             static_cast<std::uint8_t>(token)};
@@ -204,8 +203,8 @@ constexpr automaton_step start_of_code(byte_class cls, automaton_state stay)
 
 // Inside a literal: a backslash escapes the next byte, the closing quote ends
 // the literal, a line end ends the line with the literal still open.
-constexpr automaton_step literal(byte_class cls, byte_class quote, automaton_state escape,
-                                 automaton_state closed, line_token token, automaton_state stay)
+constexpr automaton_step literal(byte_class cls, byte_class quote, automaton_state escape, automaton_state closed,
+                                 line_token token, automaton_state stay)
 {
     if (cls == quote) return go(closed);
     if (cls == CLASS_BACKSLASH) return go(escape);
@@ -226,8 +225,8 @@ constexpr automaton_step literal_escape_cr(byte_class cls, automaton_state liter
 
 // Inside a C comment: an asterisk may close it, a line end returns the
 // comment's token and the comment goes on.
-constexpr automaton_step c_comment(byte_class cls, automaton_state star, automaton_state after_cr,
-                                   line_token token, automaton_state stay)
+constexpr automaton_step c_comment(byte_class cls, automaton_state star, automaton_state after_cr, line_token token,
+                                   automaton_state stay)
 {
     if (cls == CLASS_ASTERISK) return go(star);
     if (cls == CLASS_LF || cls == CLASS_CR) return line_end(cls, token, stay, after_cr);
@@ -272,8 +271,7 @@ constexpr automaton_step step(automaton_state state, byte_class cls)
         if (cls == CLASS_LF) return {S_LINE_START, ACTION_DEFAULT_RULE, 0};
         if (cls == CLASS_CR) return go(S_LINE_START_NOBOL);
         return start_of_code(cls, S_LINE_START_NOBOL);
-    case S_LINE_START_CR:
-        return cls == CLASS_LF ? go(S_LINE_START) : step(S_LINE_START_NOBOL, cls);
+    case S_LINE_START_CR: return cls == CLASS_LF ? go(S_LINE_START) : step(S_LINE_START_NOBOL, cls);
     case S_BOL_SPACE:
         if (cls == CLASS_WHITE_SPACE) return go(S_BOL_SPACE);
         if (cls == CLASS_BRACE) return go(S_BRACE);
@@ -295,8 +293,7 @@ constexpr automaton_step step(automaton_state state, byte_class cls)
         default: return go(S_CODE);
         }
     case S_CODE_SLASH: return slash(cls, S_CODE_CPP_COMMENT, S_CODE_IN_C_COMMENT, S_CODE);
-    case S_STRING:
-        return literal(cls, CLASS_DOUBLE_QUOTE, S_STRING_ESCAPE, S_CODE, CODE_LINE, S_STRING);
+    case S_STRING: return literal(cls, CLASS_DOUBLE_QUOTE, S_STRING_ESCAPE, S_CODE, CODE_LINE, S_STRING);
     case S_STRING_ESCAPE: return literal_escape(cls, S_STRING_ESCAPE_CR, S_STRING);
     case S_STRING_ESCAPE_CR: return literal_escape_cr(cls, S_STRING);
     case S_CHAR: return literal(cls, CLASS_SINGLE_QUOTE, S_CHAR_ESCAPE, S_CODE, CODE_LINE, S_CHAR);
@@ -322,28 +319,26 @@ constexpr automaton_step step(automaton_state state, byte_class cls)
         case CLASS_CR: return line_end(cls, CODE_C_COMMENT_LINE, S_LINE_START, S_LINE_START_CR);
         default: return go(S_CODE_COMMENT);
         }
-    case S_CODE_COMMENT_SLASH:
-        return slash(cls, S_CODE_BOTH_COMMENTS, S_CODE_IN_C_COMMENT, S_CODE_COMMENT);
-    case S_C_COMMENT:
-        return c_comment(cls, S_C_COMMENT_STAR, S_C_COMMENT_CR, C_COMMENT_LINE, S_C_COMMENT);
+    case S_CODE_COMMENT_SLASH: return slash(cls, S_CODE_BOTH_COMMENTS, S_CODE_IN_C_COMMENT, S_CODE_COMMENT);
+    case S_C_COMMENT: return c_comment(cls, S_C_COMMENT_STAR, S_C_COMMENT_CR, C_COMMENT_LINE, S_C_COMMENT);
     case S_C_COMMENT_STAR: return c_comment_star(cls, S_COMMENT_CLOSED, S_C_COMMENT_STAR, S_C_COMMENT);
     case S_C_COMMENT_CR: return c_comment_cr(cls, S_C_COMMENT);
     case S_CODE_IN_C_COMMENT:
         return c_comment(cls, S_CODE_IN_C_COMMENT_STAR, S_CODE_IN_C_COMMENT_CR, CODE_C_COMMENT_LINE,
                          S_CODE_IN_C_COMMENT);
-    case S_CODE_IN_C_COMMENT_STAR: return c_comment_star(cls, S_CODE_COMMENT, S_CODE_IN_C_COMMENT_STAR, S_CODE_IN_C_COMMENT);
+    case S_CODE_IN_C_COMMENT_STAR:
+        return c_comment_star(cls, S_CODE_COMMENT, S_CODE_IN_C_COMMENT_STAR, S_CODE_IN_C_COMMENT);
     case S_CODE_IN_C_COMMENT_CR: return c_comment_cr(cls, S_CODE_IN_C_COMMENT);
     case S_STRING_WITH_COMMENT:
-        return literal(cls, CLASS_DOUBLE_QUOTE, S_STRING_WITH_COMMENT_ESCAPE, S_CODE_COMMENT,
-                       CODE_C_COMMENT_LINE, S_STRING_WITH_COMMENT);
+        return literal(cls, CLASS_DOUBLE_QUOTE, S_STRING_WITH_COMMENT_ESCAPE, S_CODE_COMMENT, CODE_C_COMMENT_LINE,
+                       S_STRING_WITH_COMMENT);
     case S_STRING_WITH_COMMENT_ESCAPE:
         return literal_escape(cls, S_STRING_WITH_COMMENT_ESCAPE_CR, S_STRING_WITH_COMMENT);
     case S_STRING_WITH_COMMENT_ESCAPE_CR: return literal_escape_cr(cls, S_STRING_WITH_COMMENT);
     case S_CHAR_WITH_COMMENT:
-        return literal(cls, CLASS_SINGLE_QUOTE, S_CHAR_WITH_COMMENT_ESCAPE, S_CODE_COMMENT,
-                       CODE_C_COMMENT_LINE, S_CHAR_WITH_COMMENT);
-    case S_CHAR_WITH_COMMENT_ESCAPE:
-        return literal_escape(cls, S_CHAR_WITH_COMMENT_ESCAPE_CR, S_CHAR_WITH_COMMENT);
+        return literal(cls, CLASS_SINGLE_QUOTE, S_CHAR_WITH_COMMENT_ESCAPE, S_CODE_COMMENT, CODE_C_COMMENT_LINE,
+                       S_CHAR_WITH_COMMENT);
+    case S_CHAR_WITH_COMMENT_ESCAPE: return literal_escape(cls, S_CHAR_WITH_COMMENT_ESCAPE_CR, S_CHAR_WITH_COMMENT);
     case S_CHAR_WITH_COMMENT_ESCAPE_CR: return literal_escape_cr(cls, S_CHAR_WITH_COMMENT);
     case S_CPP_COMMENT:
     case S_CODE_CPP_COMMENT:

@@ -32,9 +32,8 @@ inline std::uint64_t stop_byte_mask(const unsigned char* bytes, const stop_bytes
     std::uint64_t bits = 0;
     for (int part = 0; part < 4; ++part) {
         const byte_vector v = load_vector(bytes + 16 * part);
-        const byte_vector hit = (byte_vector)((v == stops.vector[0]) | (v == stops.vector[1]) |
-                                              (v == stops.vector[2]) | (v == stops.vector[3]) |
-                                              (v == stops.vector[4]));
+        const byte_vector hit = (byte_vector)((v == stops.vector[0]) | (v == stops.vector[1]) | (v == stops.vector[2]) |
+                                              (v == stops.vector[3]) | (v == stops.vector[4]));
         bits |= lane_bits(hit) << (16 * part);
     }
     return bits;

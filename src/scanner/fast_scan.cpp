@@ -24,7 +24,7 @@ struct skip_entry {
     skip_kind kind = SKIP_NONE;
     std::uint8_t stop_set = 0;  // which of the stop sets: the stop bytes, or the one byte that stays
     bool cr_stays = false;
-    bool literal = false;       // backslash pairs leave the state unchanged
+    bool literal = false;  // backslash pairs leave the state unchanged
     std::uint8_t white_space_state = 0;
 };
 
@@ -61,8 +61,8 @@ skip_entry make_skip_entry(fast_tables& t, int state)
     // back, so a run of backslash pairs leaves the state as it was.
     const automaton_step& escape = transitions[state][CLASS_BACKSLASH];
     const automaton_step& back = transitions[escape.next][CLASS_BACKSLASH];
-    entry.literal = escape.action == ACTION_NONE && escape.next != state && back.action == ACTION_NONE &&
-                    back.next == state;
+    entry.literal =
+        escape.action == ACTION_NONE && escape.next != state && back.action == ACTION_NONE && back.next == state;
     if (is_cpp_comment_state(state)) {
         entry.kind = SKIP_CPP_COMMENT;
         return entry;
@@ -141,7 +141,7 @@ struct window {
     {
         if (!(computed & (1u << which))) {
             masks[which] = which == white_space_mask_index ? white_space_mask(bytes)
-                                                          : stop_byte_mask(bytes, tables.stop_sets[which]);
+                                                           : stop_byte_mask(bytes, tables.stop_sets[which]);
             computed |= 1u << which;
         }
         return masks[which];

@@ -18,7 +18,7 @@ struct scanner_engine {
     const unsigned char* end = nullptr;
     platform_file input;
     scan_state scan;
-    scan_batch found;      // what the last scan found, handed out one by one
+    scan_batch found;  // what the last scan found, handed out one by one
     int next_found = 0;
 };
 

@@ -19,8 +19,8 @@ struct scan_state {
 
 // Results of a scan besides a line token (1 to 9).
 enum scan_result : int {
-    SCAN_NEED_INPUT = 0,      // the input is used up
-    SCAN_DEFAULT_RULE = -1,   // the default rule took a byte (always an LF: the catch-all takes all others)
+    SCAN_NEED_INPUT = 0,     // the input is used up
+    SCAN_DEFAULT_RULE = -1,  // the default rule took a byte (always an LF: the catch-all takes all others)
 };
 
 // The plain path, the reference: one table step per byte, stopping at the

@@ -11,8 +11,8 @@
 enum class scan_path { plain, fast };
 
 struct scan_outcome {
-    std::vector<int> tokens;          // up to and including the first code of 1000 or more
-    std::string default_rule_bytes;   // what the default rule would have written
+    std::vector<int> tokens;         // up to and including the first code of 1000 or more
+    std::string default_rule_bytes;  // what the default rule would have written
 };
 
 // piece_size 0 hands the whole input over at once.

@@ -26,10 +26,22 @@ enum start_condition : std::uint8_t {
 };
 
 inline constexpr const char* start_condition_names[] = {
-    "FILE_START",    "LINE_START",          "LEADING_SPACE",     "BRACE",
-    "CODE",          "STRING",              "CHAR",              "COMMENT_CLOSED",
-    "CPP_COMMENT",   "CODE_COMMENT",        "CODE_CPP_COMMENT",  "CODE_BOTH_COMMENTS",
-    "BOTH_COMMENTS", "C_COMMENT",           "CODE_IN_C_COMMENT", "STRING_WITH_COMMENT",
+    "FILE_START",
+    "LINE_START",
+    "LEADING_SPACE",
+    "BRACE",
+    "CODE",
+    "STRING",
+    "CHAR",
+    "COMMENT_CLOSED",
+    "CPP_COMMENT",
+    "CODE_COMMENT",
+    "CODE_CPP_COMMENT",
+    "CODE_BOTH_COMMENTS",
+    "BOTH_COMMENTS",
+    "C_COMMENT",
+    "CODE_IN_C_COMMENT",
+    "STRING_WITH_COMMENT",
     "CHAR_WITH_COMMENT",
 };
 static_assert(sizeof start_condition_names / sizeof start_condition_names[0] == start_condition_count);

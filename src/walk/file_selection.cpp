@@ -1,9 +1,9 @@
 #include "file_selection.h"
 
+#include <cstdio>
+
 #include "directory_table.h"
 #include "line_counting.h"
-
-#include <cstdio>
 
 bool extension_of(const std::string& name, std::string& extension)
 {
