@@ -1,7 +1,6 @@
 #include "subdirectory_walk.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "directory_listing.h"
 #include "file_selection.h"
@@ -31,31 +30,31 @@ bool change_directory_or_report(const char* name)
 
 bool walk_subdirectories(name_set& start_subdirectories)
 {
-    // pending_sets[i] holds the subdirectories still to visit of the directory
-    // at depth i (0 is the start directory, which the caller owns).
-    std::vector<name_set*> pending_sets;
-    std::vector<std::unique_ptr<name_set>> owned_sets;  // the sets of depth 1 and below
+    // For each directory entered, innermost last, its subdirectories still to
+    // visit; below them all lies the start directory's set, which the caller
+    // owns. path_components names the same directories, so both stacks always
+    // have as many entries.
+    std::vector<name_set> pending_sets;
     std::vector<std::string> path_components;
     name_set files;
-    name_set* current = &start_subdirectories;
+    const auto current = [&]() -> name_set& {
+        return pending_sets.empty() ? start_subdirectories : pending_sets.back();
+    };
 
     for (;;) {
-        while (!current->empty()) {
-            const auto smallest = current->begin();
+        while (!current().empty()) {
+            name_set& siblings = current();
+            const auto smallest = siblings.begin();
             totals.directories += 1;
             if (!change_directory_or_report(smallest->c_str())) return false;
             path_components.push_back(*smallest);
-            current->erase(smallest);
-            pending_sets.push_back(current);
-            owned_sets.push_back(std::make_unique<name_set>());
-            current = owned_sets.back().get();
-            scan_directory(files, *current);
+            siblings.erase(smallest);
+            pending_sets.emplace_back();
+            scan_directory(files, pending_sets.back());
             process_files(join_path_label(path_components), files);
             files.clear();
         }
         if (pending_sets.empty()) return true;
-        owned_sets.pop_back();
-        current = pending_sets.back();
         pending_sets.pop_back();
         if (!change_directory_or_report("..")) return false;
         path_components.pop_back();
