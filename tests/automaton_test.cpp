@@ -62,7 +62,8 @@ TEST(automaton, transitions_reach_real_states_and_return_line_tokens)
         }
         const int end = end_of_input_token(state);
         EXPECT_TRUE(end >= END_OF_INPUT || end == CODE_LINE || end == CODE_C_COMMENT_LINE)
-            << automaton_state_names[state];
+            << automaton_state_names[state] << " in "
+            << start_condition_names[condition_of(static_cast<automaton_state>(state))];
     }
 }
 
