@@ -18,10 +18,6 @@
 
 namespace {
 
-const std::string table_header =
-    "   Lines   Code  Commented     (C++/C)  Empty  Brace\n"
-    "  ------ ------ ---------- ----------- ------ ------\n";
-
 program_result run_in(const std::string& directory, const std::vector<std::string>& arguments)
 {
     run_settings settings;
@@ -57,8 +53,8 @@ TEST(bad_input, names_are_printed_as_given_never_as_formats)
     std::string rows;
     for (const std::string& name : {names[0], names[2], names[1], names[3]}) rows += expected_row("x\n", name);
     EXPECT_EQ(result.out.substr(0, result.out.find("\nProcessed")),
-              banner + "Processing files with extensions .c\n\n" + "Directory: .\n\n" + table_header + rows + "\n" +
-                  "Directory: %n%s dir\\\n\n" + table_header + expected_row("x\n", "inner.c") + "\n");
+              banner + listing(".c") + "Directory: .\n\n" + table_header + rows + "\n" + "Directory: %n%s dir\\\n\n" +
+                  table_header + expected_row("x\n", "inner.c") + "\n");
     EXPECT_NE(result.out.find("Processed 5 files in 2 directories\n"), std::string::npos);
     EXPECT_EQ(result.status, 0);
 }
@@ -73,8 +69,7 @@ TEST(bad_input, binary_contents_are_counted_like_any_bytes)
     tree.write("zeros.c", nul_bytes);
     tree.write("random.c", random_bytes);
     const program_result result = run_in(tree.root(), {"-v", "-d", ".", "c"});
-    const std::string expected_start =
-        banner + "Processing files with extensions .c\n\n" + "Directory: .\n\n" + table_header;
+    const std::string expected_start = banner + listing(".c") + "Directory: .\n\n" + table_header;
     ASSERT_EQ(result.out.substr(0, expected_start.size()), expected_start);
     // Lone CRs in the random bytes make the default rule copy LFs into the report before its row.
     const std::string copied(scan_memory(random_bytes, scan_path::plain).default_rule_bytes);
@@ -91,8 +86,7 @@ TEST(bad_input, read_failure_is_fatal_with_status_2)
     // Reading a process's own memory at offset 0 fails with an I/O error.
     ASSERT_EQ(symlink("/proc/self/mem", tree.path("mem.c").c_str()), 0);
     const program_result result = run_in(tree.root(), {"-v", "-d", ".", "c"});
-    EXPECT_EQ(result.out, banner + "Processing files with extensions .c\n\n" + "Directory: .\n\n" + table_header +
-                              expected_row("x\n", "a.c"));
+    EXPECT_EQ(result.out, banner + listing(".c") + "Directory: .\n\n" + table_header + expected_row("x\n", "a.c"));
     EXPECT_EQ(result.err, "input in flex scanner failed\n");
     EXPECT_EQ(result.status, 2);
 }

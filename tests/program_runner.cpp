@@ -14,6 +14,12 @@
 
 const std::string banner = "tallyx 2.0.1 - counts code, comment, empty and brace lines of C, C++ and Java sources\n\n";
 
+const std::string table_header =
+    "   Lines   Code  Commented     (C++/C)  Empty  Brace\n"
+    "  ------ ------ ---------- ----------- ------ ------\n";
+
+std::string listing(const std::string& list) { return "Processing files with extensions " + list + "\n\n"; }
+
 namespace {
 
 std::string read_file(const std::string& path)

@@ -55,3 +55,9 @@ private:
 
 // The banner and the empty line after it, with which every run begins.
 extern const std::string banner;
+
+// The two lines that head every verbose table, under its "Directory:" line.
+extern const std::string table_header;
+
+// The extension list line and the empty line after it, for a list text such as ".c and .h".
+std::string listing(const std::string& list);

@@ -31,11 +31,16 @@ const std::string usage =
 
 const std::string empty_list = "The extension list is empty. At least one extension must be specified.\n\n" + usage;
 
-const std::string table_header =
-    "   Lines   Code  Commented     (C++/C)  Empty  Brace\n"
-    "  ------ ------ ---------- ----------- ------ ------\n";
-
-std::string listing(const std::string& list) { return "Processing files with extensions " + list + "\n\n"; }
+// The summary of a run whose selected files hold no line: no totals, no ratio.
+std::string summary_without_lines(int files)
+{
+    return "\nProcessed " + std::to_string(files) +
+           " files in 1 directories\n"
+           "Source lines per file  : 0.00\n"
+           "Code lines per file    : 0.00\n"
+           "Comment lines per file : 0.00\n"
+           "\n";
+}
 
 // The summary of a run that selected no file.
 std::string no_files(int directories = 1)
@@ -198,13 +203,8 @@ TEST(counting, empty_files_give_rows_of_zeros_and_no_totals)
                listing(".c") + "Directory: .\n\n" + table_header +
                    "       0      0          0         0/0      0      0  a.c\n"
                    "       0      0          0         0/0      0      0  b.c\n"
-                   "\n"
-                   "\n"
-                   "Processed 2 files in 1 directories\n"
-                   "Source lines per file  : 0.00\n"
-                   "Code lines per file    : 0.00\n"
-                   "Comment lines per file : 0.00\n"
-                   "\n",
+                   "\n" +
+                   summary_without_lines(2),
                0);
 }
 
@@ -333,14 +333,8 @@ TEST(counting, unreadable_file_is_reported)
     run_settings settings;
     settings.unprivileged = true;
     expect_run(tree.root(), {"-d", ".", "c"},
-               listing(".c") + "Cannot open file secret.c (Permission denied)\n" +
-                   "\n"
-                   "Processed 1 files in 1 directories\n"
-                   "Source lines per file  : 0.00\n"
-                   "Code lines per file    : 0.00\n"
-                   "Comment lines per file : 0.00\n"
-                   "\n",
-               0, "", settings);
+               listing(".c") + "Cannot open file secret.c (Permission denied)\n" + summary_without_lines(1), 0, "",
+               settings);
 }
 
 TEST(counting, special_files_are_left_out)
@@ -361,13 +355,8 @@ TEST(counting, special_files_are_left_out)
     expect_run(tree.root(), {"-v", "-d", ".", "c"},
                listing(".c") + "Directory: .\n\n" + table_header +
                    "       0      0          0         0/0      0      0  real.c\n"
-                   "\n"
-                   "\n"
-                   "Processed 1 files in 1 directories\n"
-                   "Source lines per file  : 0.00\n"
-                   "Code lines per file    : 0.00\n"
-                   "Comment lines per file : 0.00\n"
-                   "\n",
+                   "\n" +
+                   summary_without_lines(1),
                0);
     close(sock);
 }

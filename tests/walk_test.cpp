@@ -12,9 +12,6 @@
 
 namespace {
 
-const std::string table_header =
-    "   Lines   Code  Commented     (C++/C)  Empty  Brace\n"
-    "  ------ ------ ---------- ----------- ------ ------\n";
 const std::string one_code_line_row = "       1      1          0         0/0      0      0  ";
 
 std::string table(const std::string& label, const std::vector<std::string>& files)
@@ -45,8 +42,6 @@ std::string summary(int files, int directories)
            "\n";
 }
 
-const std::string listing_c = "Processing files with extensions .c\n\n";
-
 program_result run_in(const temporary_tree& tree, const std::vector<std::string>& arguments, bool unprivileged = false)
 {
     run_settings settings;
@@ -67,7 +62,7 @@ TEST(walk, depth_first_in_byte_order_with_relative_labels)
     temporary_tree tree;
     make_example_tree(tree);
     const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"});
-    EXPECT_EQ(result.out, banner + listing_c + table(".", {"top.c"}) + table("App\\", {"app.c"}) +
+    EXPECT_EQ(result.out, banner + listing(".c") + table(".", {"top.c"}) + table("App\\", {"app.c"}) +
                               table("lib\\", {"lib.c"}) + table("lib\\Core\\", {"core.c"}) +
                               table("lib\\x\\", {"x.c"}) + summary(5, 5));
     EXPECT_EQ(result.err, "");
@@ -79,7 +74,7 @@ TEST(walk, without_recursive_flag_only_the_start_directory)
     temporary_tree tree;
     make_example_tree(tree);
     const program_result result = run_in(tree, {"-v", "-d", ".", "c"});
-    EXPECT_EQ(result.out, banner + listing_c + table(".", {"top.c"}) + summary(1, 1));
+    EXPECT_EQ(result.out, banner + listing(".c") + table(".", {"top.c"}) + summary(1, 1));
 }
 
 TEST(walk, labels_below_a_named_start_directory_stay_relative)
@@ -88,7 +83,7 @@ TEST(walk, labels_below_a_named_start_directory_stay_relative)
     tree.make_directory("src/lib");
     tree.write("src/lib/a.c", "x");
     const program_result result = run_in(tree, {"-s", "-v", "-d", "src", "c"});
-    EXPECT_EQ(result.out, banner + listing_c + table("lib\\", {"a.c"}) + summary(1, 2));
+    EXPECT_EQ(result.out, banner + listing(".c") + table("lib\\", {"a.c"}) + summary(1, 2));
 }
 
 TEST(walk, chain_hidden_and_empty_directories)
@@ -102,7 +97,7 @@ TEST(walk, chain_hidden_and_empty_directories)
     tree.write(".hidden/h.c", "x");
     tree.write("a/empty/.dot.c", "x");
     const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"});
-    EXPECT_EQ(result.out, banner + listing_c + table(".hidden\\", {"h.c"}) + table("a\\b\\c\\", {"deep.c"}) +
+    EXPECT_EQ(result.out, banner + listing(".c") + table(".hidden\\", {"h.c"}) + table("a\\b\\c\\", {"deep.c"}) +
                               table("a\\empty\\", {".dot.c"}) + summary(3, 6));
     EXPECT_EQ(result.status, 0);
 }
@@ -115,7 +110,7 @@ TEST(walk, directory_that_cannot_be_entered_ends_the_run)
     for (const char* file : {"a/a.c", "b/b.c", "b/locked/inner/i.c", "b/open/o.c", "c/c.c"}) tree.write(file, "x");
     chmod(tree.path("b/locked").c_str(), 0);
     const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"}, true);
-    EXPECT_EQ(result.out, banner + listing_c + table("a\\", {"a.c"}) + table("b\\", {"b.c"}) +
+    EXPECT_EQ(result.out, banner + listing(".c") + table("a\\", {"a.c"}) + table("b\\", {"b.c"}) +
                               "Can't change directory to locked\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 254);
@@ -130,7 +125,7 @@ TEST(walk, directory_that_cannot_be_listed_is_empty)
     tree.write("a/unlisted/u.c", "x");
     chmod(tree.path("a/unlisted").c_str(), 0111);  // may be entered, not read
     const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"}, true);
-    EXPECT_EQ(result.out, banner + listing_c + table("a\\", {"a.c"}) + summary(1, 3));
+    EXPECT_EQ(result.out, banner + listing(".c") + table("a\\", {"a.c"}) + summary(1, 3));
     EXPECT_EQ(result.status, 0);
 }
 
@@ -144,7 +139,7 @@ TEST(walk, links_to_directories_are_not_followed)
     ASSERT_EQ(symlink("sub", tree.path("again").c_str()), 0);
     ASSERT_EQ(symlink("s.c", tree.path("sub/t.c").c_str()), 0);  // a link to a file is a file
     const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"});
-    EXPECT_EQ(result.out, banner + listing_c + table("sub\\", {"s.c", "t.c"}) + summary(2, 2));
+    EXPECT_EQ(result.out, banner + listing(".c") + table("sub\\", {"s.c", "t.c"}) + summary(2, 2));
     EXPECT_EQ(result.status, 0);
 }
 
@@ -171,7 +166,7 @@ TEST(walk, tree_thousands_of_levels_deep)
     std::string label;
     for (int level = 0; level < depth; ++level) label += "d\\";
     const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"});
-    EXPECT_EQ(result.out, banner + listing_c + table(label, {"bottom.c"}) + summary(1, depth + 1));
+    EXPECT_EQ(result.out, banner + listing(".c") + table(label, {"bottom.c"}) + summary(1, depth + 1));
     EXPECT_EQ(result.status, 0);
 }
 
