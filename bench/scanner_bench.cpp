@@ -12,7 +12,7 @@
 #include <string>
 
 #include "scanner/line_tokens.h"
-#include "scanner/scan_engine.h"
+#include "scanner/scan_memory.h"
 
 namespace {
 
@@ -100,41 +100,24 @@ const char* const pathological_names[] = {
     "white_space_run", "unterminated_literal",         "asterisks_in_c_comment",    "backslashes_in_literal",
 };
 
-// Counts the lines of a text as count_file does, through the plain path.
-long long count_lines_plain(const std::string& text)
+// Counts the lines of a text as the program does, through the one scan driver.
+template <scan_path path>
+long long count_lines(const std::string& text)
 {
-    scan_state state;
-    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = at + text.size();
+    memory_blocks blocks = make_memory_blocks(text);
+    scan_driver driver = make_scan_driver(memory_source(blocks), path);
     long long lines = 0;
     for (;;) {
-        int result = at < end ? scan_plain(state, at, end) : SCAN_NEED_INPUT;
-        if (result == SCAN_NEED_INPUT && at == end) result = scan_end_of_input(state);
-        if (result > 0) {
-            lines += line_kind(result) != 0;
-            if (is_end_token(result)) return lines;
+        const int entry = next_scan_entry(driver);
+        if (entry > 0) {
+            lines += line_kind(entry) != 0;
+            if (is_end_token(entry)) return lines;
         }
     }
 }
 
-// The same through the fast path.
-long long count_lines_fast(const std::string& text)
-{
-    scan_state state;
-    scan_batch found;
-    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = at + text.size();
-    long long lines = 0;
-    while (at < end) {
-        scan_fast(state, at, end, found);
-        for (int i = 0; i < found.count; ++i) lines += found.entries[i] > 0;
-    }
-    for (;;) {
-        const int token = scan_end_of_input(state);
-        lines += line_kind(token) != 0;
-        if (is_end_token(token)) return lines;
-    }
-}
+long long count_lines_plain(const std::string& text) { return count_lines<scan_path::plain>(text); }
+long long count_lines_fast(const std::string& text) { return count_lines<scan_path::fast>(text); }
 
 long long memchr_line_ends(const std::string& text)
 {

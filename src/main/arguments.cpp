@@ -4,16 +4,10 @@
 
 #include "exit_status.h"
 #include "texts.h"
-#include "walk/run_records.h"
 
-namespace {
-
-void add_extension(const char* text) { extensions.insert(text); }
-
-}  // namespace
-
-void read_arguments(int argc, char** argv)
+void read_arguments(int argc, char** argv, run_options& options, extension_set& extensions)
 {
+    const auto add_extension = [&extensions](const char* text) { extensions.insert(text); };
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] == '\0') continue;  // an empty argument names nothing

@@ -1,6 +1,8 @@
 // Reading the command line into the options and the extension set.
 #pragma once
 
+#include "walk/run_records.h"
+
 // Reads every argument after the program's name. The help, version and
 // warranty options and an unknown option print their text and end the process.
-void read_arguments(int argc, char** argv);
+void read_arguments(int argc, char** argv, run_options& options, extension_set& extensions);

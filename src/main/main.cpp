@@ -6,20 +6,28 @@
 #include "extension_list.h"
 #include "run_summary.h"
 #include "texts.h"
+#include "thread_count.h"
+#include "walk/report_queue.h"
 #include "walk/run_records.h"
 #include "walk/start_directory.h"
 
 int main(int argc, char** argv)
 {
+    run_options options;
+    extension_set extensions;
     print_banner();
-    read_arguments(argc, argv);
+    read_arguments(argc, argv, options, extensions);
     if (extensions.empty()) {
         std::printf("The extension list is empty. At least one extension must be specified.\n\n");
         print_usage();
         end_run(exit_usage_error);
     }
     print_extension_list("Processing files with extensions %s\n\n", extensions);
-    if (!process_start_directory(options.start_directory)) end_run(exit_directory_error);
-    print_run_summary(totals);
+    report_queue report;
+    start_report(report, options.verbose, counting_thread_count());
+    const bool completed = process_start_directory(options, extensions, report);
+    finish_report(report);
+    if (!completed) end_run(exit_directory_error);
+    print_run_summary(report.totals);
     end_run(exit_success);
 }

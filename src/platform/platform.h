@@ -45,6 +45,10 @@ long platform_read_file(platform_file file, void* buffer, std::size_t size, int&
 
 void platform_close_file(platform_file file);
 
+// Whether an error number says that the process or the system has no
+// descriptor left, so that an open may succeed once others are closed.
+bool platform_out_of_descriptors(int error);
+
 // The error number that an interrupted call reports.
 int platform_interrupted_error();
 

@@ -121,6 +121,8 @@ long platform_read_file(platform_file file, void* buffer, std::size_t size, int&
 
 void platform_close_file(platform_file file) { close(file.descriptor); }
 
+bool platform_out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
+
 int platform_interrupted_error() { return EINTR; }
 
 const char* platform_error_text(int error) { return strerror(error); }

@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-#include "platform/platform.h"
-#include "scan_engine.h"
+#include <new>
 
 namespace {
 
@@ -12,31 +10,43 @@ namespace {
 // block held, since the automaton carries every open match in its state.
 constexpr std::size_t input_block_size = 128 * 1024;
 
-struct scanner_engine {
-    unsigned char* buffer = nullptr;
-    const unsigned char* position = nullptr;
-    const unsigned char* end = nullptr;
-    platform_file input;
-    scan_state scan;
-    scan_batch found;  // what the last scan found, handed out one by one
-    int next_found = 0;
+// Page-aligned: the kernel copies into a buffer that starts on a page much
+// faster than into one that starts 16 bytes past it, which is where fresh
+// memory from the allocator lands (on a 15-core EPYC, reading 256 MiB took
+// 0.028 s into an aligned buffer and 0.127 s into one 16 bytes off).
+constexpr std::size_t buffer_alignment = 4096;
+
+struct thread_buffer {
+    unsigned char* bytes = nullptr;
+    ~thread_buffer()
+    {
+        if (bytes) ::operator delete (bytes, std::align_val_t{buffer_alignment});
+    }
 };
 
-scanner_engine engine;
+thread_local thread_buffer buffer_of_thread;
 
-// Reads the next block; false at the end of the input.
-bool refill()
+unsigned char* input_buffer()
 {
+    if (!buffer_of_thread.bytes)
+        buffer_of_thread.bytes = static_cast<unsigned char*>(
+            ::operator new (input_block_size, std::align_val_t{buffer_alignment}, std::nothrow));
+    return buffer_of_thread.bytes;
+}
+
+block_status next_file_block(void* context, const unsigned char*& begin, const unsigned char*& end)
+{
+    const line_scanner::file_blocks& blocks = *static_cast<line_scanner::file_blocks*>(context);
     for (;;) {
         int error = 0;
-        const long count = platform_read_file(engine.input, engine.buffer, input_block_size, error);
+        const long count = platform_read_file(blocks.input, blocks.buffer, input_block_size, error);
         if (count > 0) {
-            engine.position = engine.buffer;
-            engine.end = engine.buffer + count;
-            return true;
+            begin = blocks.buffer;
+            end = blocks.buffer + count;
+            return block_status::block;
         }
-        if (count == 0) return false;
-        if (error != platform_interrupted_error()) scanner_fatal("input in flex scanner failed");
+        if (count == 0) return block_status::end;
+        if (error != platform_interrupted_error()) return block_status::failed;
     }
 }
 
@@ -49,30 +59,15 @@ void scanner_fatal(const char* message)
 }
 
 line_scanner::line_scanner(platform_file input)
+    : blocks_{input, input_buffer()}, driver_(make_scan_driver({next_file_block, &blocks_}))
 {
-    if (!engine.buffer) {
-        engine.buffer = static_cast<unsigned char*>(std::malloc(input_block_size));
-        if (!engine.buffer) scanner_fatal("out of dynamic memory in yy_create_buffer()");
-    }
-    engine.position = engine.end = engine.buffer;
-    engine.input = input;
-    engine.found.count = engine.next_found = 0;
-    scan_restart(engine.scan);
 }
 
 int line_scanner::next_token()
 {
     for (;;) {
-        while (engine.next_found < engine.found.count) {
-            const int entry = engine.found.entries[engine.next_found++];
-            if (entry > 0) return entry;
-            std::putchar('\n');  // the default rule's byte, which is always an LF
-        }
-        if (engine.position == engine.end && !refill()) {
-            engine.position = engine.end = engine.buffer;
-            return scan_end_of_input(engine.scan);
-        }
-        engine.next_found = 0;
-        scan_fast(engine.scan, engine.position, engine.end, engine.found);
+        const int entry = next_scan_entry(driver_);
+        if (entry != SCAN_DEFAULT_RULE) return entry;
+        ++default_rule_bytes_;
     }
 }

@@ -43,8 +43,3 @@ int scan_end_of_input(scan_state& scan)
     scan.cpp_seen_cr = false;
     return token;
 }
-
-void scan_restart(scan_state& scan)
-{
-    if (scan.state == S_LINE_START_NOBOL || scan.state == S_LINE_START_CR) scan.state = S_LINE_START;
-}

@@ -43,7 +43,3 @@ void scan_fast(scan_state& scan, const unsigned char*& position, const unsigned 
 // moves to FILE_START (or, for a C++ comment that a CR ended, returns its line
 // token and moves to the state reached after that CR).
 int scan_end_of_input(scan_state& scan);
-
-// Puts the scanner at the start of a new input, with the beginning-of-line
-// flag set and the start condition kept.
-void scan_restart(scan_state& scan);

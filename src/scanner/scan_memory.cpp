@@ -3,41 +3,42 @@
 #include <algorithm>
 
 #include "line_tokens.h"
-#include "scan_engine.h"
+
+namespace {
+
+block_status next_memory_block(void* context, const unsigned char*& begin, const unsigned char*& end)
+{
+    memory_blocks& blocks = *static_cast<memory_blocks*>(context);
+    if (blocks.next == blocks.end) return block_status::end;
+    const std::size_t left = static_cast<std::size_t>(blocks.end - blocks.next);
+    begin = blocks.next;
+    end = begin + (blocks.piece_size ? std::min(blocks.piece_size, left) : left);
+    blocks.next = end;
+    return block_status::block;
+}
+
+}  // namespace
+
+memory_blocks make_memory_blocks(std::string_view input, std::size_t piece_size)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*>(input.data());
+    return {begin, begin + input.size(), piece_size};
+}
+
+block_source memory_source(memory_blocks& blocks) { return {next_memory_block, &blocks}; }
 
 scan_outcome scan_memory(std::string_view input, scan_path path, std::size_t piece_size)
 {
+    memory_blocks blocks = make_memory_blocks(input, piece_size);
+    scan_driver driver = make_scan_driver(memory_source(blocks), path);
     scan_outcome outcome;
-    scan_state scan;
-    scan_batch found;
-    const auto* next_piece = reinterpret_cast<const unsigned char*>(input.data());
-    const auto* input_end = next_piece + input.size();
-    if (piece_size == 0) piece_size = input.size() ? input.size() : 1;
-    const unsigned char* position = next_piece;
-    const unsigned char* end = next_piece;
-    const auto take = [&outcome](int result) {
-        if (result > 0)
-            outcome.tokens.push_back(result);
-        else if (result == SCAN_DEFAULT_RULE)
-            outcome.default_rule_bytes.push_back('\n');
-    };
     for (;;) {
-        if (position == end) {
-            if (next_piece == input_end) {
-                const int token = scan_end_of_input(scan);
-                outcome.tokens.push_back(token);
-                if (is_end_token(token)) return outcome;
-                continue;
-            }
-            position = next_piece;
-            end = position + std::min<std::size_t>(piece_size, static_cast<std::size_t>(input_end - position));
-            next_piece = end;
+        const int entry = next_scan_entry(driver);
+        if (entry == SCAN_DEFAULT_RULE) {
+            outcome.default_rule_bytes.push_back('\n');
+            continue;
         }
-        if (path == scan_path::plain) {
-            take(scan_plain(scan, position, end));
-        } else {
-            scan_fast(scan, position, end, found);
-            for (int i = 0; i < found.count; ++i) take(found.entries[i]);
-        }
+        outcome.tokens.push_back(entry);
+        if (is_end_token(entry)) return outcome;
     }
 }

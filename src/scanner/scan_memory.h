@@ -8,12 +8,21 @@
 #include <string_view>
 #include <vector>
 
-enum class scan_path { plain, fast };
+#include "scan_driver.h"
+
+// Memory as a block source: pieces of piece_size bytes (0: the whole input at once).
+struct memory_blocks {
+    const unsigned char* next;
+    const unsigned char* end;
+    std::size_t piece_size;
+};
+
+memory_blocks make_memory_blocks(std::string_view input, std::size_t piece_size = 0);
+block_source memory_source(memory_blocks& blocks);
 
 struct scan_outcome {
     std::vector<int> tokens;         // up to and including the first code of 1000 or more
     std::string default_rule_bytes;  // what the default rule would have written
 };
 
-// piece_size 0 hands the whole input over at once.
 scan_outcome scan_memory(std::string_view input, scan_path path, std::size_t piece_size = 0);

@@ -2,13 +2,14 @@
 
 #include "platform/platform.h"
 
-bool scan_directory(name_set& files, name_set& subdirectories)
+bool scan_directory(name_set& files, name_set& subdirectories, report_queue& report)
 {
     files.clear();
     subdirectories.clear();
     int error = 0;
-    directory_listing* listing = platform_open_listing(error);
-    if (!listing) return false;
+    directory_listing* listing;
+    while (!(listing = platform_open_listing(error)))
+        if (!platform_out_of_descriptors(error) || !wait_for_oldest_file(report)) return false;
     std::string name;
     entry_kind kind;
     while (platform_next_entry(listing, name, kind)) {

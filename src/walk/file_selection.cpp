@@ -1,8 +1,5 @@
 #include "file_selection.h"
 
-#include <cstdio>
-
-#include "directory_table.h"
 #include "line_counting.h"
 
 bool extension_of(const std::string& name, std::string& extension)
@@ -13,18 +10,18 @@ bool extension_of(const std::string& name, std::string& extension)
     return true;
 }
 
-void process_files(const std::string& label, const name_set& files)
+void process_files(const std::string& label, const name_set& files, const extension_set& extensions,
+                   report_queue& report)
 {
-    bool header_printed = false;
+    bool header_added = false;
     std::string extension;
     for (const std::string& name : files) {
         if (!extension_of(name, extension) || !extensions.count(extension)) continue;
-        if (options.verbose && !header_printed) {
-            print_table_header(label);
-            header_printed = true;
+        if (report.verbose && !header_added) {
+            report_event(report, report_kind::table_header, label);
+            header_added = true;
         }
-        count_file(name);
-        totals.files += 1;
+        count_file(report, name);
     }
-    if (header_printed) std::printf("\n");
+    if (header_added) report_event(report, report_kind::table_end);
 }

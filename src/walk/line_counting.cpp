@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "directory_table.h"
 #include "platform/platform.h"
 #include "scanner/line_scanner.h"
 
@@ -53,23 +52,35 @@ void add_tally(line_tally& sum, const line_tally& file)
     sum.brace += file.brace;
 }
 
-bool count_file(const std::string& name)
+void count_open_file(file_count& count)
+{
+    line_scanner scanner(count.file);
+    if (!scanner.ready()) {
+        count.fatal_message = scanner_out_of_memory;
+    } else {
+        for (;;) {
+            const int token = scanner.next_token();
+            if (token == SCAN_READ_FAILED) {
+                count.fatal_message = scanner_read_failed;
+                break;
+            }
+            add_token(count.tally, token);
+            if (is_end_token(token)) break;
+        }
+        count.default_rule_bytes = scanner.default_rule_bytes();
+    }
+    platform_close_file(count.file);
+}
+
+void count_file(report_queue& report, const std::string& name)
 {
     int error = 0;
     platform_file file;
-    if (!platform_open_file(name.c_str(), file, error)) {
-        std::printf("Cannot open file %s (%s)\n", name.c_str(), platform_error_text(error));
-        return false;
+    while (!platform_open_file(name.c_str(), file, error)) {
+        if (!platform_out_of_descriptors(error) || !wait_for_oldest_file(report)) {
+            report_event(report, report_kind::cannot_open, name, error);
+            return;
+        }
     }
-    line_scanner scanner(file);
-    line_tally tally;
-    for (;;) {
-        const int token = scanner.next_token();
-        add_token(tally, token);
-        if (is_end_token(token)) break;
-    }
-    if (options.verbose) print_table_row(tally, name);
-    add_tally(totals.lines, tally);
-    platform_close_file(file);
-    return true;
+    report_file(report, name, file);
 }

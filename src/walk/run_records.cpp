@@ -1,9 +1,5 @@
 #include "run_records.h"
 
-run_options options;
-extension_set extensions;
-run_totals totals;
-
 namespace {
 
 unsigned char fold_ascii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }

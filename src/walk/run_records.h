@@ -53,9 +53,3 @@ struct run_totals {
     line_count directories = 1;  // the start directory
     line_tally lines;
 };
-
-// The process-wide records: written while the arguments are read (options,
-// extensions) and while the tree is processed (totals).
-extern run_options options;
-extern extension_set extensions;
-extern run_totals totals;

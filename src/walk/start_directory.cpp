@@ -1,27 +1,26 @@
 #include "start_directory.h"
 
-#include <cstdio>
-
 #include "directory_listing.h"
 #include "file_selection.h"
 #include "platform/platform.h"
 #include "subdirectory_walk.h"
 
-bool process_start_directory(const std::optional<std::string>& start_directory)
+bool process_start_directory(const run_options& options, const extension_set& extensions, report_queue& report)
 {
     name_set files, subdirectories;
     std::string label;
     int error = 0;
+    const std::optional<std::string>& start_directory = options.start_directory;
     if (start_directory && !start_directory->empty()) {
         if (!platform_change_directory(start_directory->c_str(), error)) {
-            std::printf("Can't change directory to %s\n", start_directory->c_str());
+            report_event(report, report_kind::cannot_enter, *start_directory);
             return false;
         }
         label = *start_directory;
     } else if (!platform_current_directory(label, error)) {
         label.assign(1, '.');  // the current directory cannot be named
     }
-    scan_directory(files, subdirectories);
-    process_files(label, files);
-    return options.recursive ? walk_subdirectories(subdirectories) : true;
+    scan_directory(files, subdirectories, report);
+    process_files(label, files, extensions, report);
+    return options.recursive ? walk_subdirectories(subdirectories, extensions, report) : true;
 }

@@ -2,8 +2,8 @@
 // and, with the recursive flag, walk the directories below it.
 #pragma once
 
-#include <optional>
-#include <string>
+#include "report_queue.h"
+#include "run_records.h"
 
-// False when a directory could not be entered (the message has been printed).
-bool process_start_directory(const std::optional<std::string>& start_directory);
+// False when a directory could not be entered (the report's last entry says which).
+bool process_start_directory(const run_options& options, const extension_set& extensions, report_queue& report);

@@ -1,7 +1,5 @@
 #include "subdirectory_walk.h"
 
-#include <cstdio>
-
 #include "directory_listing.h"
 #include "file_selection.h"
 #include "platform/platform.h"
@@ -18,17 +16,17 @@ std::string join_path_label(const std::vector<std::string>& path_components)
 
 namespace {
 
-bool change_directory_or_report(const char* name)
+bool change_directory_or_report(const std::string& name, report_queue& report)
 {
     int error = 0;
-    if (platform_change_directory(name, error)) return true;
-    std::printf("Can't change directory to %s\n", name);
+    if (platform_change_directory(name.c_str(), error)) return true;
+    report_event(report, report_kind::cannot_enter, name);
     return false;
 }
 
 }  // namespace
 
-bool walk_subdirectories(name_set& start_subdirectories)
+bool walk_subdirectories(name_set& start_subdirectories, const extension_set& extensions, report_queue& report)
 {
     // For each directory entered, innermost last, its subdirectories still to
     // visit; below them all lies the start directory's set, which the caller
@@ -45,18 +43,18 @@ bool walk_subdirectories(name_set& start_subdirectories)
         while (!current().empty()) {
             name_set& siblings = current();
             const auto smallest = siblings.begin();
-            totals.directories += 1;
-            if (!change_directory_or_report(smallest->c_str())) return false;
+            report_event(report, report_kind::directory);
+            if (!change_directory_or_report(*smallest, report)) return false;
             path_components.push_back(*smallest);
             siblings.erase(smallest);
             pending_sets.emplace_back();
-            scan_directory(files, pending_sets.back());
-            process_files(join_path_label(path_components), files);
+            scan_directory(files, pending_sets.back(), report);
+            process_files(join_path_label(path_components), files, extensions, report);
             files.clear();
         }
         if (pending_sets.empty()) return true;
         pending_sets.pop_back();
-        if (!change_directory_or_report("..")) return false;
+        if (!change_directory_or_report("..", report)) return false;
         path_components.pop_back();
     }
 }

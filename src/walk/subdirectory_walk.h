@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report_queue.h"
 #include "run_records.h"
 
 // Each component followed by a backslash: src and util give src\util\.
@@ -14,5 +15,5 @@ std::string join_path_label(const std::vector<std::string>& path_components);
 // Walks every directory below the current one, starting from its listed
 // subdirectories (which it empties). True when all were processed, with the
 // current directory back where it started; false when one could not be
-// entered (the message has been printed).
-bool walk_subdirectories(name_set& start_subdirectories);
+// entered (the report's last entry says which).
+bool walk_subdirectories(name_set& start_subdirectories, const extension_set& extensions, report_queue& report);

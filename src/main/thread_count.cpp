@@ -1,0 +1,44 @@
+#include "thread_count.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// Beyond this, more threads only cost memory (a read buffer each) and descriptors.
+constexpr long max_threads = 256;
+
+int default_thread_count()
+{
+    const unsigned hardware = std::thread::hardware_concurrency();
+    if (hardware == 0) return 1;
+    return hardware > max_threads ? static_cast<int>(max_threads) : static_cast<int>(hardware);
+}
+
+// A decimal number of at least 1, with nothing else around it; capped at max_threads.
+bool parse_thread_count(const char* text, int& count)
+{
+    if (*text == '\0') return false;
+    long value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        if (value <= max_threads) value = value * 10 + (*c - '0');
+    }
+    if (value < 1) return false;
+    count = static_cast<int>(value > max_threads ? max_threads : value);
+    return true;
+}
+
+}  // namespace
+
+int counting_thread_count()
+{
+    const int fallback = default_thread_count();
+    const char* setting = std::getenv("TALLYX_THREADS");
+    if (!setting) return fallback;
+    int count = 0;
+    if (parse_thread_count(setting, count)) return count;
+    std::fprintf(stderr, "tallyx: TALLYX_THREADS=%s is not a positive number; using %d threads\n", setting, fallback);
+    return fallback;
+}

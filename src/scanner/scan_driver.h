@@ -1,0 +1,46 @@
+// The one loop that drives the scanner over a source of input blocks: the
+// program's files, memory handed over whole or in pieces in the tests, the
+// fuzz target and the benchmark all run through it. It hands out the scan's
+// entries one at a time and never prints.
+#pragma once
+
+#include "scan_engine.h"
+
+enum class scan_path { plain, fast };
+
+// What asking a source for its next block gives.
+enum class block_status { block, end, failed };
+
+// A source of input blocks: next_block sets [begin, end) to the next block of
+// at least one byte, or reports the end of the input or a failed read.
+struct block_source {
+    block_status (*next_block)(void* context, const unsigned char*& begin, const unsigned char*& end);
+    void* context;
+};
+
+// The entries the driver hands out besides line tokens (1 to 9) and end codes
+// (1000 or more): SCAN_DEFAULT_RULE from the engine, and a read that failed.
+inline constexpr int SCAN_READ_FAILED = -2;
+
+struct scan_driver {
+    block_source source;
+    scan_path path = scan_path::fast;
+    scan_state scan;
+    scan_batch found;  // what the last fast scan found, handed out one by one
+    int next_found = 0;
+    const unsigned char* position = nullptr;
+    const unsigned char* end = nullptr;
+};
+
+// A driver at the start of an input, in FILE_START.
+inline scan_driver make_scan_driver(block_source source, scan_path path = scan_path::fast)
+{
+    scan_driver driver;
+    driver.source = source;
+    driver.path = path;
+    return driver;
+}
+
+// The next entry: a line token, SCAN_DEFAULT_RULE (an LF that the default rule
+// copies), an end code, after which the input is done, or SCAN_READ_FAILED.
+int next_scan_entry(scan_driver& driver);
