@@ -18,6 +18,8 @@
 
 namespace {
 
+class bad_input : public threaded_run {};
+
 program_result run_in(const std::string& directory, const std::vector<std::string>& arguments)
 {
     run_settings settings;
@@ -41,7 +43,7 @@ std::string expected_row(const std::string& contents, const std::string& name)
     return std::string(row).append(name).append("\n");
 }
 
-TEST(bad_input, names_are_printed_as_given_never_as_formats)
+TEST_P(bad_input, names_are_printed_as_given_never_as_formats)
 {
     POSIX_ONLY("names with new lines and bytes outside the code page");
     temporary_tree tree;
@@ -59,7 +61,7 @@ TEST(bad_input, names_are_printed_as_given_never_as_formats)
     EXPECT_EQ(result.status, 0);
 }
 
-TEST(bad_input, binary_contents_are_counted_like_any_bytes)
+TEST_P(bad_input, binary_contents_are_counted_like_any_bytes)
 {
     temporary_tree tree;
     const std::string nul_bytes(100000, '\0');
@@ -78,7 +80,7 @@ TEST(bad_input, binary_contents_are_counted_like_any_bytes)
     EXPECT_EQ(result.status, 0);
 }
 
-TEST(bad_input, read_failure_is_fatal_with_status_2)
+TEST_P(bad_input, read_failure_is_fatal_with_status_2)
 {
     POSIX_ONLY("/proc");
     temporary_tree tree;
@@ -91,7 +93,7 @@ TEST(bad_input, read_failure_is_fatal_with_status_2)
     EXPECT_EQ(result.status, 2);
 }
 
-TEST(bad_input, device_node_is_left_out)
+TEST_P(bad_input, device_node_is_left_out)
 {
     POSIX_ONLY("device nodes");
     if (!running_as_root()) GTEST_SKIP() << "making a device node needs root";
@@ -103,7 +105,7 @@ TEST(bad_input, device_node_is_left_out)
     EXPECT_EQ(result.status, 0);
 }
 
-TEST(bad_input, pipe_closed_early_ends_quietly)
+TEST_P(bad_input, pipe_closed_early_ends_quietly)
 {
     POSIX_ONLY("SIGPIPE");
     temporary_tree tree;
@@ -131,5 +133,7 @@ TEST(bad_input, pipe_closed_early_ends_quietly)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGPIPE);
 }
+
+RUN_AT_SUITE_THREAD_COUNTS(bad_input);
 
 }  // namespace

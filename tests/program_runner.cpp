@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,21 @@ void make_removable(const std::filesystem::path& root)
 }  // namespace
 
 bool running_as_root() { return geteuid() == 0; }
+
+namespace {
+
+int current_thread_count = 1;
+
+}  // namespace
+
+std::vector<int> suite_thread_counts()
+{
+    const char* chosen = std::getenv("TALLYX_TEST_THREADS");
+    if (chosen && std::atoi(chosen) > 0) return {std::atoi(chosen)};
+    return {1, 2, 8};
+}
+
+void threaded_run::SetUp() { current_thread_count = GetParam(); }
 
 bool testing_windows_binary() { return std::getenv("TALLYX_TEST_WINDOWS") != nullptr; }
 
@@ -130,6 +146,13 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         dup2(out, 1);
         dup2(err, 2);
         if (chdir(settings.directory.c_str()) != 0) _exit(121);
+        const int threads = settings.threads ? settings.threads : current_thread_count;
+        setenv("TALLYX_THREADS", settings.threads_setting ? settings.threads_setting->c_str() : std::to_string(threads).c_str(), 1);
+        if (settings.max_descriptors) {
+            const rlimit limit = {static_cast<rlim_t>(settings.max_descriptors),
+                                  static_cast<rlim_t>(settings.max_descriptors)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+        }
         if (settings.unprivileged && geteuid() == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
         }

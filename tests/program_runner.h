@@ -2,6 +2,9 @@
 // does: standard output, standard error and the exit status.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,9 @@ struct run_settings {
     std::string directory;  // the working directory of the run
     bool output_to_full_device = false;
     bool unprivileged = false;  // drop root before the run, so that permissions apply
+    int threads = 0;            // TALLYX_THREADS for the run; 0: the suite's current thread count
+    int max_descriptors = 0;    // a limit on open descriptors for the run; 0: none
+    std::optional<std::string> threads_setting;  // TALLYX_THREADS exactly as given, instead of threads
 };
 
 program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings);
@@ -29,6 +35,24 @@ bool testing_windows_binary();
 // Skips a test that needs what only POSIX systems have.
 #define POSIX_ONLY(why) \
     if (testing_windows_binary()) GTEST_SKIP() << why
+
+// The thread counts that the whole-program suites run at: 1, 2 and 8, or the
+// one count that TALLYX_TEST_THREADS names.
+std::vector<int> suite_thread_counts();
+
+// A whole-program test that runs once for each of the suite thread counts;
+// run_tallyx uses the count of the test being run.
+class threaded_run : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override;
+};
+
+// Instantiates a suite of threaded_run tests over the suite thread counts.
+#define RUN_AT_SUITE_THREAD_COUNTS(suite)                                                     \
+    INSTANTIATE_TEST_SUITE_P(threads, suite, testing::ValuesIn(suite_thread_counts()),       \
+                             [](const testing::TestParamInfo<int>& info) {                   \
+                                 return std::to_string(info.param) + "_threads";             \
+                             })
 
 // How the program under test names an absolute path of the test tree.
 std::string native_path(const std::string& path);

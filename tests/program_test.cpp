@@ -13,6 +13,10 @@
 
 namespace {
 
+class command_line : public threaded_run {};
+class counting : public threaded_run {};
+class output : public threaded_run {};
+
 const std::string usage =
     "Syntax: tallyx [-s] [-v] [-d dir-name] [-c] [-j] [ext [ext [ ...]]]\n"
     "\n"
@@ -67,7 +71,7 @@ void expect_run(const std::string& directory, const std::vector<std::string>& ar
 }
 
 // Options and the extension list, in a directory that holds no file.
-TEST(command_line, options_texts_and_statuses)
+TEST_P(command_line, options_texts_and_statuses)
 {
     temporary_tree tree;
     const std::vector<command_case> cases = {
@@ -116,14 +120,14 @@ TEST(command_line, options_texts_and_statuses)
     }
 }
 
-TEST(command_line, start_directory_that_cannot_be_entered)
+TEST_P(command_line, start_directory_that_cannot_be_entered)
 {
     temporary_tree tree;
     expect_run(tree.root(), {"-v", "-d", "no such dir", "c"}, listing(".c") + "Can't change directory to no such dir\n",
                254);
 }
 
-TEST(counting, verbose_table_of_one_directory)
+TEST_P(counting, verbose_table_of_one_directory)
 {
     temporary_tree tree;
     tree.write("a.cpp", "int a;\n// c\n/* x */\n{\n\n");
@@ -151,7 +155,7 @@ TEST(counting, verbose_table_of_one_directory)
                0);
 }
 
-TEST(counting, start_directory_label_longer_than_259_bytes)
+TEST_P(counting, start_directory_label_longer_than_259_bytes)
 {
     POSIX_ONLY("working directories beyond the Windows path limit");
     temporary_tree tree;
@@ -169,7 +173,7 @@ TEST(counting, start_directory_label_longer_than_259_bytes)
     EXPECT_EQ(result.status, 0);
 }
 
-TEST(counting, selection_by_last_dot_in_byte_order)
+TEST_P(counting, selection_by_last_dot_in_byte_order)
 {
     temporary_tree tree;
     for (const char* name : {"alpha.c", "Zeta.c", "pack.tar.GZ", ".cpp", "trailing.", "Makefile", "x.CPP", "y.txt"})
@@ -194,7 +198,7 @@ TEST(counting, selection_by_last_dot_in_byte_order)
                0);
 }
 
-TEST(counting, empty_files_give_rows_of_zeros_and_no_totals)
+TEST_P(counting, empty_files_give_rows_of_zeros_and_no_totals)
 {
     temporary_tree tree;
     tree.write("a.c", "");
@@ -208,7 +212,7 @@ TEST(counting, empty_files_give_rows_of_zeros_and_no_totals)
                0);
 }
 
-TEST(counting, ratio_example_and_quiet_mode)
+TEST_P(counting, ratio_example_and_quiet_mode)
 {
     temporary_tree tree;
     // 20 lines in all, 10 of them code and 4 commented.
@@ -233,7 +237,7 @@ TEST(counting, ratio_example_and_quiet_mode)
                0);
 }
 
-TEST(counting, every_kind_of_line)
+TEST_P(counting, every_kind_of_line)
 {
     temporary_tree tree;
     tree.write("all.cpp",
@@ -268,7 +272,7 @@ TEST(counting, every_kind_of_line)
                0);
 }
 
-TEST(counting, default_rule_byte_lands_in_the_report)
+TEST_P(counting, default_rule_byte_lands_in_the_report)
 {
     temporary_tree tree;
     tree.write("cr.c", "a\r\r\n");
@@ -291,14 +295,14 @@ TEST(counting, default_rule_byte_lands_in_the_report)
                0);
 }
 
-TEST(counting, files_with_none_selected_print_no_table)
+TEST_P(counting, files_with_none_selected_print_no_table)
 {
     temporary_tree tree;
     tree.write("a.txt", "x\n");
     expect_run(tree.root(), {"-v", "c"}, listing(".c") + no_files(), 0);
 }
 
-TEST(counting, file_that_cannot_be_opened_still_counts)
+TEST_P(counting, file_that_cannot_be_opened_still_counts)
 {
     POSIX_ONLY("a dangling symbolic link");
     temporary_tree tree;
@@ -324,7 +328,7 @@ TEST(counting, file_that_cannot_be_opened_still_counts)
                0);
 }
 
-TEST(counting, unreadable_file_is_reported)
+TEST_P(counting, unreadable_file_is_reported)
 {
     POSIX_ONLY("file permissions");
     temporary_tree tree;
@@ -337,7 +341,7 @@ TEST(counting, unreadable_file_is_reported)
                settings);
 }
 
-TEST(counting, special_files_are_left_out)
+TEST_P(counting, special_files_are_left_out)
 {
     POSIX_ONLY("FIFOs, sockets and links");
     temporary_tree tree;
@@ -361,7 +365,7 @@ TEST(counting, special_files_are_left_out)
     close(sock);
 }
 
-TEST(output, full_standard_output_is_a_failure)
+TEST_P(output, full_standard_output_is_a_failure)
 {
     temporary_tree tree;
     tree.write("a.c", "x\n");
@@ -378,5 +382,9 @@ TEST(output, full_standard_output_is_a_failure)
         EXPECT_EQ(result.status, 2);
     }
 }
+
+RUN_AT_SUITE_THREAD_COUNTS(command_line);
+RUN_AT_SUITE_THREAD_COUNTS(counting);
+RUN_AT_SUITE_THREAD_COUNTS(output);
 
 }  // namespace

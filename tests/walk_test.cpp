@@ -12,6 +12,8 @@
 
 namespace {
 
+class walk : public threaded_run {};
+
 const std::string one_code_line_row = "       1      1          0         0/0      0      0  ";
 
 std::string table(const std::string& label, const std::vector<std::string>& files)
@@ -57,7 +59,7 @@ void make_example_tree(const temporary_tree& tree)
     for (const char* file : {"top.c", "App/app.c", "lib/lib.c", "lib/Core/core.c", "lib/x/x.c"}) tree.write(file, "x");
 }
 
-TEST(walk, depth_first_in_byte_order_with_relative_labels)
+TEST_P(walk, depth_first_in_byte_order_with_relative_labels)
 {
     temporary_tree tree;
     make_example_tree(tree);
@@ -69,7 +71,7 @@ TEST(walk, depth_first_in_byte_order_with_relative_labels)
     EXPECT_EQ(result.status, 0);
 }
 
-TEST(walk, without_recursive_flag_only_the_start_directory)
+TEST_P(walk, without_recursive_flag_only_the_start_directory)
 {
     temporary_tree tree;
     make_example_tree(tree);
@@ -77,7 +79,7 @@ TEST(walk, without_recursive_flag_only_the_start_directory)
     EXPECT_EQ(result.out, banner + listing(".c") + table(".", {"top.c"}) + summary(1, 1));
 }
 
-TEST(walk, labels_below_a_named_start_directory_stay_relative)
+TEST_P(walk, labels_below_a_named_start_directory_stay_relative)
 {
     temporary_tree tree;
     tree.make_directory("src/lib");
@@ -86,7 +88,7 @@ TEST(walk, labels_below_a_named_start_directory_stay_relative)
     EXPECT_EQ(result.out, banner + listing(".c") + table("lib\\", {"a.c"}) + summary(1, 2));
 }
 
-TEST(walk, chain_hidden_and_empty_directories)
+TEST_P(walk, chain_hidden_and_empty_directories)
 {
     temporary_tree tree;
     tree.make_directory("a/b/c");
@@ -102,7 +104,7 @@ TEST(walk, chain_hidden_and_empty_directories)
     EXPECT_EQ(result.status, 0);
 }
 
-TEST(walk, directory_that_cannot_be_entered_ends_the_run)
+TEST_P(walk, directory_that_cannot_be_entered_ends_the_run)
 {
     POSIX_ONLY("directory permissions");
     temporary_tree tree;
@@ -116,7 +118,7 @@ TEST(walk, directory_that_cannot_be_entered_ends_the_run)
     EXPECT_EQ(result.status, 254);
 }
 
-TEST(walk, directory_that_cannot_be_listed_is_empty)
+TEST_P(walk, directory_that_cannot_be_listed_is_empty)
 {
     POSIX_ONLY("directory permissions");
     temporary_tree tree;
@@ -129,7 +131,7 @@ TEST(walk, directory_that_cannot_be_listed_is_empty)
     EXPECT_EQ(result.status, 0);
 }
 
-TEST(walk, links_to_directories_are_not_followed)
+TEST_P(walk, links_to_directories_are_not_followed)
 {
     POSIX_ONLY("symbolic links");
     temporary_tree tree;
@@ -144,7 +146,7 @@ TEST(walk, links_to_directories_are_not_followed)
 }
 
 // Deeper than any path limit: directories are created, entered and left by name.
-TEST(walk, tree_thousands_of_levels_deep)
+TEST_P(walk, tree_thousands_of_levels_deep)
 {
     POSIX_ONLY("paths beyond the Windows limit");
     temporary_tree tree;
@@ -169,5 +171,7 @@ TEST(walk, tree_thousands_of_levels_deep)
     EXPECT_EQ(result.out, banner + listing(".c") + table(label, {"bottom.c"}) + summary(1, depth + 1));
     EXPECT_EQ(result.status, 0);
 }
+
+RUN_AT_SUITE_THREAD_COUNTS(walk);
 
 }  // namespace

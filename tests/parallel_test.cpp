@@ -1,0 +1,163 @@
+// Counting on many threads gives the one-thread report, byte for byte: on a
+// busy tree with every kind of failure, at many thread counts, and with
+// fewer descriptors than the threads would like to hold open.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace {
+
+const int many_thread_counts[] = {2, 3, 4, 7, 8, 16, 32, 64};
+
+// Contents that give every kind of line, default-rule bytes included.
+const char* const contents[] = {
+    "int a;\n// c\n/* x */\n{\n\n",
+    "x /* a\nb */ y // z\n",
+    "a\r\r\nb\r\r\n",
+    "",
+    "\"open literal\n}\n",
+    "/* never closed\n",
+};
+
+// Many small files in many directories, a deep chain, files that cannot be
+// opened; with fail_read, a file whose read fails in the middle of a
+// directory; with locked, a directory in the middle that cannot be entered.
+void make_busy_tree(const temporary_tree& tree, bool fail_read, bool locked)
+{
+    for (int d = 0; d < 12; ++d) {
+        const std::string dir = "d" + std::to_string(d);
+        tree.make_directory(dir + "/sub");
+        for (int f = 0; f < 40; ++f) {
+            const std::string name = dir + "/f" + std::to_string(f) + ".c";
+            tree.write(name, contents[(d + f) % 6]);
+            tree.write(dir + "/sub/s" + std::to_string(f) + ".h", contents[f % 6]);
+        }
+    }
+    std::string chain = "chain";
+    for (int level = 0; level < 40; ++level) {
+        chain += "/c";
+        tree.make_directory(chain);
+        tree.write(chain + "/level.c", contents[level % 6]);
+    }
+    tree.write("d3/secret.c", "x\n");
+    chmod(tree.path("d3/secret.c").c_str(), 0);
+    symlink("nowhere.c", tree.path("d4/dangling.c").c_str());
+    if (fail_read) symlink("/proc/self/mem", tree.path("d7/f2x.c").c_str());  // between f2.c and f20.c
+    if (locked) {
+        tree.make_directory("d9/locked/inner");
+        tree.write("d9/locked/inner/i.c", "x\n");
+        chmod(tree.path("d9/locked").c_str(), 0);
+    }
+}
+
+program_result run_at(const temporary_tree& tree, int threads, int max_descriptors = 0)
+{
+    run_settings settings;
+    settings.directory = tree.root();
+    settings.unprivileged = true;
+    settings.threads = threads;
+    settings.max_descriptors = max_descriptors;
+    return run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings);
+}
+
+// Where two reports part, with a little of each from there: whole reports are too long to read.
+std::string first_difference(const std::string& expected, const std::string& actual)
+{
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    const std::size_t from = at < 80 ? 0 : at - 80;
+    return "at byte " + std::to_string(at) + ", expected ..." + testing::PrintToString(expected.substr(from, 160)) +
+           "\nbut got ..." + testing::PrintToString(actual.substr(from, 160));
+}
+
+void expect_same_report(const program_result& one, const program_result& many, const std::string& what)
+{
+    EXPECT_TRUE(many.out == one.out) << what << ": " << first_difference(one.out, many.out);
+    EXPECT_EQ(many.err, one.err) << what;
+    EXPECT_EQ(many.status, one.status) << what;
+}
+
+struct tree_case {
+    const char* name;
+    bool fail_read;
+    bool locked;
+    int status;
+    std::string err;
+    std::string out_ends_with;
+};
+
+TEST(parallel, every_thread_count_gives_the_one_thread_report)
+{
+    POSIX_ONLY("permissions, links and /proc");
+    const tree_case cases[] = {
+        {"completed run", false, false, 0, "", "Comment lines per file : 1.00\n\n"},
+        {"read failure mid-directory", true, false, 2, "input in flex scanner failed\n",
+         "       6      1          2         1/1      2      1  f29.c\n"},
+        {"directory that cannot be entered", false, true, 254, "", "Can't change directory to locked\n"},
+    };
+    for (const tree_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temporary_tree tree;
+        make_busy_tree(tree, c.fail_read, c.locked);
+        const program_result one = run_at(tree, 1);
+        // The one-thread report is the reference: check that it ends as it must.
+        ASSERT_EQ(one.status, c.status);
+        ASSERT_EQ(one.err, c.err);
+        ASSERT_GE(one.out.size(), c.out_ends_with.size());
+        EXPECT_EQ(one.out.substr(one.out.size() - c.out_ends_with.size()), c.out_ends_with);
+        EXPECT_NE(one.out.find("Cannot open file secret.c (Permission denied)\n"), std::string::npos);
+        for (int threads : many_thread_counts) expect_same_report(one, run_at(tree, threads), std::to_string(threads) + " threads");
+    }
+}
+
+TEST(parallel, out_of_descriptors_waits_instead_of_failing)
+{
+    POSIX_ONLY("descriptor limits");
+    temporary_tree tree;
+    make_busy_tree(tree, false, false);
+    const program_result one = run_at(tree, 1);
+    ASSERT_EQ(one.status, 0);
+    for (int threads : {2, 8, 32}) {
+        expect_same_report(one, run_at(tree, threads, 16), std::to_string(threads) + " threads, 16 descriptors");
+        expect_same_report(one, run_at(tree, threads, 10), std::to_string(threads) + " threads, 10 descriptors");
+    }
+}
+
+TEST(parallel, thread_setting_that_is_not_a_positive_number)
+{
+    temporary_tree tree;
+    tree.write("a.c", "x\n");
+    run_settings settings;
+    settings.directory = tree.root();
+    settings.threads = 1;
+    const program_result expected = run_tallyx({"-v", "-d", ".", "c"}, settings);
+    ASSERT_EQ(expected.err, "");
+    const int fallback = std::clamp<int>(static_cast<int>(std::thread::hardware_concurrency()), 1, 256);
+    for (const char* setting : {"", "0", "-2", "abc", "4x", " 4", "+3", "0x10"}) {
+        SCOPED_TRACE(setting);
+        settings.threads_setting = setting;
+        const program_result result = run_tallyx({"-v", "-d", ".", "c"}, settings);
+        EXPECT_EQ(result.out, expected.out);
+        if (!testing_windows_binary()) {  // the Windows side may see another processor count
+            EXPECT_EQ(result.err, "tallyx: TALLYX_THREADS=" + std::string(setting) +
+                                      " is not a positive number; using " + std::to_string(fallback) + " threads\n");
+        }
+        EXPECT_EQ(result.status, 0);
+    }
+    for (const char* setting : {"1", "3", "007", "100000000000000000000"}) {
+        SCOPED_TRACE(setting);
+        settings.threads_setting = setting;
+        const program_result result = run_tallyx({"-v", "-d", ".", "c"}, settings);
+        EXPECT_EQ(result.out, expected.out);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+}  // namespace
