@@ -18,12 +18,8 @@ const int many_thread_counts[] = {2, 3, 4, 7, 8, 16, 32, 64};
 
 // Contents that give every kind of line, default-rule bytes included.
 const char* const contents[] = {
-    "int a;\n// c\n/* x */\n{\n\n",
-    "x /* a\nb */ y // z\n",
-    "a\r\r\nb\r\r\n",
-    "",
-    "\"open literal\n}\n",
-    "/* never closed\n",
+    "int a;\n// c\n/* x */\n{\n\n", "x /* a\nb */ y // z\n", "a\r\r\nb\r\r\n", "",
+    "\"open literal\n}\n",          "/* never closed\n",
 };
 
 // Many small files in many directories, a deep chain, files that cannot be
@@ -113,7 +109,8 @@ TEST(parallel, every_thread_count_gives_the_one_thread_report)
         ASSERT_GE(one.out.size(), c.out_ends_with.size());
         EXPECT_EQ(one.out.substr(one.out.size() - c.out_ends_with.size()), c.out_ends_with);
         EXPECT_NE(one.out.find("Cannot open file secret.c (Permission denied)\n"), std::string::npos);
-        for (int threads : many_thread_counts) expect_same_report(one, run_at(tree, threads), std::to_string(threads) + " threads");
+        for (int threads : many_thread_counts)
+            expect_same_report(one, run_at(tree, threads), std::to_string(threads) + " threads");
     }
 }
 

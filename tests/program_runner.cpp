@@ -130,6 +130,14 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     const std::string out_path = capture + "/out", err_path = capture + "/err";
 
     std::vector<std::string> argv_text = command_words();
+    if (settings.unprivileged && running_as_root() && !std::getenv("TALLYX_TEST_COMMAND")) {
+        // The user the run drops to may not reach the build tree (a checkout
+        // under /root or a 0700 directory): it runs a copy beside its output.
+        const std::string copy = capture + "/tallyx";
+        std::filesystem::copy_file(argv_text[0], copy);
+        chmod(capture.c_str(), 0755);
+        argv_text[0] = copy;
+    }
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : argv_text) argv.push_back(a.data());
@@ -147,7 +155,8 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         dup2(err, 2);
         if (chdir(settings.directory.c_str()) != 0) _exit(121);
         const int threads = settings.threads ? settings.threads : current_thread_count;
-        setenv("TALLYX_THREADS", settings.threads_setting ? settings.threads_setting->c_str() : std::to_string(threads).c_str(), 1);
+        setenv("TALLYX_THREADS",
+               settings.threads_setting ? settings.threads_setting->c_str() : std::to_string(threads).c_str(), 1);
         if (settings.max_descriptors) {
             const rlimit limit = {static_cast<rlim_t>(settings.max_descriptors),
                                   static_cast<rlim_t>(settings.max_descriptors)};

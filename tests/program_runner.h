@@ -17,9 +17,9 @@ struct program_result {
 struct run_settings {
     std::string directory;  // the working directory of the run
     bool output_to_full_device = false;
-    bool unprivileged = false;  // drop root before the run, so that permissions apply
-    int threads = 0;            // TALLYX_THREADS for the run; 0: the suite's current thread count
-    int max_descriptors = 0;    // a limit on open descriptors for the run; 0: none
+    bool unprivileged = false;                   // drop root before the run, so that permissions apply
+    int threads = 0;                             // TALLYX_THREADS for the run; 0: the suite's current thread count
+    int max_descriptors = 0;                     // a limit on open descriptors for the run; 0: none
     std::optional<std::string> threads_setting;  // TALLYX_THREADS exactly as given, instead of threads
 };
 
@@ -48,11 +48,10 @@ protected:
 };
 
 // Instantiates a suite of threaded_run tests over the suite thread counts.
-#define RUN_AT_SUITE_THREAD_COUNTS(suite)                                                     \
-    INSTANTIATE_TEST_SUITE_P(threads, suite, testing::ValuesIn(suite_thread_counts()),       \
-                             [](const testing::TestParamInfo<int>& info) {                   \
-                                 return std::to_string(info.param) + "_threads";             \
-                             })
+#define RUN_AT_SUITE_THREAD_COUNTS(suite)                         \
+    INSTANTIATE_TEST_SUITE_P(                                     \
+        threads, suite, testing::ValuesIn(suite_thread_counts()), \
+        [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "_threads"; })
 
 // How the program under test names an absolute path of the test tree.
 std::string native_path(const std::string& path);

@@ -16,24 +16,6 @@ constexpr std::size_t input_block_size = 128 * 1024;
 // 0.028 s into an aligned buffer and 0.127 s into one 16 bytes off).
 constexpr std::size_t buffer_alignment = 4096;
 
-struct thread_buffer {
-    unsigned char* bytes = nullptr;
-    ~thread_buffer()
-    {
-        if (bytes) ::operator delete (bytes, std::align_val_t{buffer_alignment});
-    }
-};
-
-thread_local thread_buffer buffer_of_thread;
-
-unsigned char* input_buffer()
-{
-    if (!buffer_of_thread.bytes)
-        buffer_of_thread.bytes = static_cast<unsigned char*>(
-            ::operator new (input_block_size, std::align_val_t{buffer_alignment}, std::nothrow));
-    return buffer_of_thread.bytes;
-}
-
 block_status next_file_block(void* context, const unsigned char*& begin, const unsigned char*& end)
 {
     const line_scanner::file_blocks& blocks = *static_cast<line_scanner::file_blocks*>(context);
@@ -58,8 +40,19 @@ void scanner_fatal(const char* message)
     std::exit(2);
 }
 
-line_scanner::line_scanner(platform_file input)
-    : blocks_{input, input_buffer()}, driver_(make_scan_driver({next_file_block, &blocks_}))
+unsigned char* new_input_buffer()
+{
+    return static_cast<unsigned char*>(
+        ::operator new (input_block_size, std::align_val_t{buffer_alignment}, std::nothrow));
+}
+
+void delete_input_buffer(unsigned char* buffer)
+{
+    if (buffer) ::operator delete (buffer, std::align_val_t{buffer_alignment});
+}
+
+line_scanner::line_scanner(platform_file input, unsigned char* buffer)
+    : blocks_{input, buffer}, driver_(make_scan_driver({next_file_block, &blocks_}))
 {
 }
 

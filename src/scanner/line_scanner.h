@@ -1,7 +1,7 @@
-// The line scanner over one open file. Each thread that counts files has its
-// own input buffer, created on its first file and kept until the thread ends;
-// a handle constructed on an open file starts the scan of that file from
-// FILE_START. The file stays the caller's to close.
+// The line scanner over one open file. Each thread that counts files owns an
+// input buffer for its scans; a handle constructed on an open file and a
+// buffer starts the scan of that file from FILE_START. The file and the
+// buffer stay the caller's.
 #pragma once
 
 #include "line_tokens.h"
@@ -10,13 +10,9 @@
 
 class line_scanner {
 public:
-    explicit line_scanner(platform_file input);
+    line_scanner(platform_file input, unsigned char* buffer);
     line_scanner(const line_scanner&) = delete;  // the driver points into the handle
     line_scanner& operator=(const line_scanner&) = delete;
-
-    // False when the thread's input buffer could not be created; the scan
-    // must not be started then.
-    bool ready() const { return blocks_.buffer != nullptr; }
 
     // The next line token, an end code (1000 or more) once the input is
     // exhausted, or SCAN_READ_FAILED. The bytes that the default rule copies
@@ -35,6 +31,10 @@ private:
     scan_driver driver_;
     long long default_rule_bytes_ = 0;
 };
+
+// An input buffer for line_scanner, or nullptr when there is no memory for one.
+unsigned char* new_input_buffer();
+void delete_input_buffer(unsigned char* buffer);
 
 // The scanner's fatal messages, printed as the last words of a run.
 inline constexpr const char* scanner_read_failed = "input in flex scanner failed";

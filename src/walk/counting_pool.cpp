@@ -5,6 +5,7 @@
 
 #include "line_counting.h"
 #include "platform/cpu_relax.h"
+#include "scanner/line_scanner.h"
 
 namespace {
 
@@ -50,14 +51,16 @@ void wake(std::mutex& lock, std::condition_variable& condition, bool all = false
         condition.notify_one();
 }
 
-void count_here(file_count& count)
+void count_here(counting_pool& pool, file_count& count)
 {
-    count_open_file(count);
+    if (!pool.caller_buffer) pool.caller_buffer = new_input_buffer();
+    count_open_file(count, pool.caller_buffer);
     count.done.store(true, std::memory_order_release);
 }
 
 void work(counting_pool& pool)
 {
+    unsigned char* const buffer = new_input_buffer();
     for (;;) {
         file_count* count = take_file(pool);
         if (!count) {
@@ -71,16 +74,17 @@ void work(counting_pool& pool)
             pool.idle_workers.fetch_sub(1);
             count = take_file(pool);
             if (!count) {
-                if (pool.stopping.load() && !work_waiting(pool)) return;
+                if (pool.stopping.load() && !work_waiting(pool)) break;
                 continue;
             }
         }
         // More files waiting and a worker asleep: wake it from here, not from the caller.
         if (work_waiting(pool) && pool.sleeping_workers.load() > 0) wake(pool.lock, pool.work_arrived);
-        count_open_file(*count);
+        count_open_file(*count, buffer);
         count->done.store(true);
         if (pool.caller_waiting.load()) wake(pool.lock, pool.file_finished, true);
     }
+    delete_input_buffer(buffer);
 }
 
 }  // namespace
@@ -96,7 +100,7 @@ void start_pool(counting_pool& pool, int thread_limit, std::size_t max_in_flight
 void hand_over(counting_pool& pool, file_count& count)
 {
     if (pool.thread_limit <= 1 || pool.files_handed_over++ == 0) {
-        count_here(count);
+        count_here(pool, count);
         return;
     }
     if (pool.idle_workers.load() == 0 && static_cast<int>(pool.workers.size()) < pool.thread_limit) {
@@ -106,7 +110,7 @@ void hand_over(counting_pool& pool, file_count& count)
             // No thread to be had: the workers there are go on alone, and
             // with none at all the file is counted here.
             if (pool.workers.empty()) {
-                count_here(count);
+                count_here(pool, count);
                 return;
             }
         }
@@ -134,4 +138,6 @@ void stop_pool(counting_pool& pool)
     wake(pool.lock, pool.work_arrived, true);
     for (std::thread& worker : pool.workers) worker.join();
     pool.workers.clear();
+    delete_input_buffer(pool.caller_buffer);
+    pool.caller_buffer = nullptr;
 }

@@ -51,6 +51,7 @@ struct counting_pool {
     std::condition_variable work_arrived;   // a file is waiting, or the pool stops
     std::condition_variable file_finished;  // a file's count is done
     std::vector<std::thread> workers;
+    unsigned char* caller_buffer = nullptr;  // for the files counted on the caller's thread
 };
 
 // A pool of up to thread_limit threads, for up to max_in_flight files at a time.

@@ -52,12 +52,12 @@ void add_tally(line_tally& sum, const line_tally& file)
     sum.brace += file.brace;
 }
 
-void count_open_file(file_count& count)
+void count_open_file(file_count& count, unsigned char* buffer)
 {
-    line_scanner scanner(count.file);
-    if (!scanner.ready()) {
+    if (!buffer) {
         count.fatal_message = scanner_out_of_memory;
     } else {
+        line_scanner scanner(count.file, buffer);
         for (;;) {
             const int token = scanner.next_token();
             if (token == SCAN_READ_FAILED) {

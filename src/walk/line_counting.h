@@ -14,7 +14,9 @@ void add_token(line_tally& tally, int token);
 void add_tally(line_tally& sum, const line_tally& file);
 
 // Scans an opened file into its count, on the calling thread, and closes it.
-void count_open_file(file_count& count);
+// The buffer is the thread's own (new_input_buffer); with none, the count
+// ends in the scanner's out-of-memory failure.
+void count_open_file(file_count& count, unsigned char* buffer);
 
 // Opens the named file in the current directory and adds it to the report,
 // to be counted, or adds that it cannot be opened. Should the process be out
