@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the release binary and the scanner benchmark, then prints in one run:
-#   1. tallyx -s -c against wc -l over the same selected files of a copy of
-#      /usr/include (the walk included; median of several warm runs each);
+#   1. tallyx -s -c against find | xargs wc -l over the same selected files of
+#      a copy of /usr/include (the walk included; median of several warm runs
+#      each), at 1, 2, 4 and 8 threads and at the default (all cores), and
+#      against the parallel floor xargs -P <cores> -n 200 wc -l; then both
+#      with a cold cache, the files evicted before each run;
 #   2. the scanner benchmark (Google Benchmark, bytes per second);
 #   3. inputs built to make a longest-match scanner rescan: time per byte
-#      against ordinary code of the same size, and the run's peak memory;
+#      against ordinary code of the same size, and the run's peak memory at
+#      16 threads;
 #   4. verbose output of a tree of many small files, against a quiet run.
 # Usage: bench/run.sh [runs] [pathological-size-MiB] [small-files]
 set -euo pipefail
@@ -62,10 +66,40 @@ select_files() {
 wc_run() { select_files | xargs -0 wc -l; }
 files=$(select_files | tr -cd '\0' | wc -c)
 bytes=$(select_files | xargs -0 cat | wc -c)
+cores=$(nproc)
+wc_parallel_run() { select_files | xargs -0 -P "$cores" -n 200 wc -l; }
 "$tallyx" -s -c >/dev/null; wc_run >/dev/null  # warm the page cache
-read -r t_tallyx t_wc < <(paired_medians "'$tallyx' -s -c" "$(declare -f select_files wc_run); wc_run")
-echo "files: $files, bytes: $bytes"
-echo "tallyx -s -c: ${t_tallyx} s   wc -l: ${t_wc} s   ratio: $(awk "BEGIN {printf \"%.2f\", $t_tallyx / $t_wc}")"
+echo "files: $files, bytes: $bytes, cores: $cores"
+read -r t_floor t_wc < <(paired_medians "$(declare -f select_files wc_parallel_run); cores=$cores; wc_parallel_run" \
+                                        "$(declare -f select_files wc_run); wc_run")
+echo "find | xargs wc -l: ${t_wc} s   xargs -P $cores -n 200 wc -l (parallel floor): ${t_floor} s"
+for threads in 1 2 4 8 default; do
+    if [ "$threads" = default ]; then setting=""; else setting="TALLYX_THREADS=$threads"; fi
+    read -r t_tallyx t_wc < <(paired_medians "$setting '$tallyx' -s -c" "$(declare -f select_files wc_run); wc_run")
+    printf 'threads %-8s tallyx -s -c: %s s   wc -l: %s s   ratio to wc: %s   to the parallel floor: %s\n' \
+        "$threads" "$t_tallyx" "$t_wc" "$(awk "BEGIN {printf \"%.2f\", $t_tallyx / $t_wc}")" \
+        "$(awk "BEGIN {printf \"%.2f\", $t_tallyx / $t_floor}")"
+done
+# Cold cache: every selected file evicted from the page cache before each run.
+evict() {
+    select_files | python3 -c '
+import os, sys
+for name in sys.stdin.buffer.read().split(b"\0"):
+    if name:
+        fd = os.open(name, os.O_RDONLY)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        os.close(fd)'
+}
+cold_a=() cold_b=()
+for _ in $(seq "$runs"); do
+    evict; cold_a+=("$(time_once "$tallyx" -s -c)")
+    evict; cold_b+=("$(time_once bash -c "$(declare -f select_files wc_run); wc_run")")
+done
+t_cold=$(printf '%s\n' "${cold_a[@]}" | median_seconds)
+t_cold_wc=$(printf '%s\n' "${cold_b[@]}" | median_seconds)
+echo "cold cache: tallyx -s -c: ${t_cold} s   wc -l: ${t_cold_wc} s   ratio: $(awk "BEGIN {printf \"%.2f\", $t_cold / $t_cold_wc}")"
+peak=$(TALLYX_THREADS=16 /usr/bin/time -f '%M' "$tallyx" -s -c 2>&1 >/dev/null | tail -1)
+echo "peak memory at 16 threads: $(awk "BEGIN {printf \"%.1f\", $peak / 1024}") MiB"
 cd - >/dev/null
 echo
 
@@ -103,7 +137,7 @@ for f in ordinary_code cpp_comment_without_line_end cpp_comment_over_lone_crs lo
          white_space_run unterminated_literal unterminated_c_comment asterisks_in_c_comment backslashes_in_literal; do
     mkdir -p "$work/one/$f"; mv "$work/patho/$f.c" "$work/one/$f/"
     t=$(median "$tallyx" -d "$work/one/$f" c)
-    peak=$(/usr/bin/time -f '%M' "$tallyx" -d "$work/one/$f" c 2>&1 >/dev/null | tail -1)
+    peak=$(TALLYX_THREADS=16 /usr/bin/time -f '%M' "$tallyx" -d "$work/one/$f" c 2>&1 >/dev/null | tail -1)
     [ -z "$base" ] && base=$t
     printf '%-32s %8.4f s  %6.2f ns/byte  %5.2fx ordinary  peak %6.1f MiB\n' "$f" "$t" \
         "$(awk "BEGIN {print $t * 1e9 / ($size_mib * 1048576)}")" "$(awk "BEGIN {print $t / $base}")" \
