@@ -75,10 +75,10 @@ std::string native_path(const std::string& path)
 
 namespace {
 
-std::vector<std::string> command_words()
+std::vector<std::string> command_words(bool this_build)
 {
     std::vector<std::string> words;
-    const char* command = std::getenv("TALLYX_TEST_COMMAND");
+    const char* command = this_build ? nullptr : std::getenv("TALLYX_TEST_COMMAND");
     std::istringstream in(command ? command : TALLYX_BINARY);
     for (std::string word; in >> word;) words.push_back(word);
     return words;
@@ -129,8 +129,8 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     const std::string capture = capture_pattern;
     const std::string out_path = capture + "/out", err_path = capture + "/err";
 
-    std::vector<std::string> argv_text = command_words();
-    if (settings.unprivileged && running_as_root() && !std::getenv("TALLYX_TEST_COMMAND")) {
+    std::vector<std::string> argv_text = command_words(settings.this_build);
+    if (settings.unprivileged && running_as_root() && argv_text[0] == TALLYX_BINARY) {
         // The user the run drops to may not reach the build tree (a checkout
         // under /root or a 0700 directory): it runs a copy beside its output.
         const std::string copy = capture + "/tallyx";

@@ -21,6 +21,7 @@ struct run_settings {
     int threads = 0;                             // TALLYX_THREADS for the run; 0: the suite's current thread count
     int max_descriptors = 0;                     // a limit on open descriptors for the run; 0: none
     std::optional<std::string> threads_setting;  // TALLYX_THREADS exactly as given, instead of threads
+    bool this_build = false;  // run the binary built with the tests, whatever TALLYX_TEST_COMMAND says
 };
 
 program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings);

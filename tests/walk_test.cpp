@@ -145,6 +145,25 @@ TEST_P(walk, links_to_directories_are_not_followed)
     EXPECT_EQ(result.status, 0);
 }
 
+// Below the start directory the walk goes by name, whatever the length of the
+// absolute path: on Windows, past the 260 characters of MAX_PATH.
+TEST_P(walk, deeper_than_260_characters)
+{
+    temporary_tree tree;
+    std::string relative, label;
+    for (int level = 0; level < 30; ++level) {
+        if (level) relative += '/';
+        relative += "directory";
+        label += "directory\\";
+    }
+    tree.make_directory(relative);
+    tree.write(relative + "/deep.c", "x");
+    ASSERT_GT(tree.path(relative).size(), 300u);
+    const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"});
+    EXPECT_EQ(result.out, banner + listing(".c") + table(label, {"deep.c"}) + summary(1, 31));
+    EXPECT_EQ(result.status, 0);
+}
+
 // Deeper than any path limit: directories are created, entered and left by name.
 TEST_P(walk, tree_thousands_of_levels_deep)
 {

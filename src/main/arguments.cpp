@@ -5,11 +5,12 @@
 #include "exit_status.h"
 #include "texts.h"
 
-void read_arguments(int argc, char** argv, run_options& options, extension_set& extensions)
+void read_arguments(const std::vector<std::string>& arguments, run_options& options, extension_set& extensions)
 {
-    const auto add_extension = [&extensions](const char* text) { extensions.insert(text); };
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
+    const auto add_extension = [&extensions](const std::string& text) { extensions.insert(text); };
+    const std::size_t argc = arguments.size();
+    for (std::size_t i = 1; i < argc; ++i) {
+        const char* argument = arguments[i].c_str();
         if (argument[0] == '\0') continue;  // an empty argument names nothing
         if (argument[0] != '-' && argument[0] != '/') {
             add_extension(argument);
@@ -20,7 +21,7 @@ void read_arguments(int argc, char** argv, run_options& options, extension_set& 
         case 'v': options.verbose = true; break;
         case 'd':
             if (i + 1 < argc) {
-                options.start_directory = argv[++i];
+                options.start_directory = arguments[++i];
             } else {
                 options.start_directory.reset();
             }

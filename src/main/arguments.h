@@ -1,8 +1,11 @@
 // Reading the command line into the options and the extension set.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "walk/run_records.h"
 
 // Reads every argument after the program's name. The help, version and
 // warranty options and an unknown option print their text and end the process.
-void read_arguments(int argc, char** argv, run_options& options, extension_set& extensions);
+void read_arguments(const std::vector<std::string>& arguments, run_options& options, extension_set& extensions);

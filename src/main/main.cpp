@@ -1,9 +1,11 @@
 // The entry point: banner, arguments, extension list, the tree, the summary.
 #include <cstdio>
+#include <cstdlib>
 
 #include "arguments.h"
 #include "exit_status.h"
 #include "extension_list.h"
+#include "platform/platform.h"
 #include "run_summary.h"
 #include "texts.h"
 #include "thread_count.h"
@@ -15,8 +17,10 @@ int main(int argc, char** argv)
 {
     run_options options;
     extension_set extensions;
+    platform_prepare_output();
+    std::atexit(platform_restore_output);
     print_banner();
-    read_arguments(argc, argv, options, extensions);
+    read_arguments(platform_arguments(argc, argv), options, extensions);
     if (extensions.empty()) {
         std::printf("The extension list is empty. At least one extension must be specified.\n\n");
         print_usage();

@@ -6,12 +6,24 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 enum class entry_kind {
     file,       // a regular file, or a link that does not resolve to a directory or a special file
     directory,  // a directory that is not reached through a link
     other,      // anything else: special files, links to directories; left out of the walk
 };
+
+// Names, paths and arguments are WTF-8 strings here: UTF-8 for every valid
+// name, and for any other name on Windows a form that converts back to it.
+
+// The program's arguments, its name first, as the system gave them.
+std::vector<std::string> platform_arguments(int argc, char** argv);
+
+// Readies standard output for the report's UTF-8 names (a console is switched
+// to UTF-8), and puts back what it changed.
+void platform_prepare_output();
+void platform_restore_output();
 
 struct directory_listing;
 

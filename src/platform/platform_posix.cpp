@@ -126,3 +126,12 @@ bool platform_out_of_descriptors(int error) { return error == EMFILE || error ==
 int platform_interrupted_error() { return EINTR; }
 
 const char* platform_error_text(int error) { return strerror(error); }
+
+std::vector<std::string> platform_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void platform_prepare_output() {}
+
+void platform_restore_output() {}

@@ -1,30 +1,52 @@
-// The platform services on Windows, through the C runtime.
+// The platform services on Windows, through the C runtime's wide-character
+// calls: names travel as UTF-16 there and as WTF-8 (plain UTF-8 for every
+// valid name) everywhere above this file, so that any name the system holds
+// is listed, entered and opened, and printed as on other systems.
 #include <direct.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
 
 #include "platform.h"
+#include "wide_names.h"
 
 namespace {
 
 constexpr unsigned directory_attribute = 0x10;
 constexpr unsigned reparse_point_attribute = 0x400;  // links and junctions
 
+std::string from_wide(const wchar_t* text)
+{
+    std::u16string units;
+    for (; *text; ++text) units += static_cast<char16_t>(*text);
+    return wtf8_from_utf16(units);
+}
+
+std::wstring to_wide(const char* text)
+{
+    const std::u16string units = utf16_from_wtf8(text);
+    return std::wstring(units.begin(), units.end());
+}
+
 }  // namespace
 
 struct directory_listing {
     intptr_t handle;
-    _finddata64i32_t entry;
-    bool have_entry;  // the entry that _findfirst64i32 gave is still to be handed out
+    _wfinddata64i32_t entry;
+    bool have_entry;  // the entry that _wfindfirst64i32 gave is still to be handed out
 };
 
 directory_listing* platform_open_listing(int& error)
 {
     directory_listing* listing = new directory_listing{};
-    listing->handle = _findfirst64i32("*.*", &listing->entry);
+    listing->handle = _wfindfirst64i32(L"*.*", &listing->entry);
     if (listing->handle == -1) {
         error = errno;
         delete listing;
@@ -36,9 +58,9 @@ directory_listing* platform_open_listing(int& error)
 
 bool platform_next_entry(directory_listing* listing, std::string& name, entry_kind& kind)
 {
-    if (!listing->have_entry && _findnext64i32(listing->handle, &listing->entry) != 0) return false;
+    if (!listing->have_entry && _wfindnext64i32(listing->handle, &listing->entry) != 0) return false;
     listing->have_entry = false;
-    name.assign(listing->entry.name);
+    name = from_wide(listing->entry.name);
     const unsigned attributes = listing->entry.attrib;
     if (attributes & directory_attribute)
         kind = attributes & reparse_point_attribute ? entry_kind::other : entry_kind::directory;
@@ -55,19 +77,19 @@ void platform_close_listing(directory_listing* listing)
 
 bool platform_change_directory(const char* path, int& error)
 {
-    if (_chdir(path) == 0) return true;
+    if (_wchdir(to_wide(path).c_str()) == 0) return true;
     error = errno;
     return false;
 }
 
 bool platform_current_directory(std::string& path, int& error)
 {
-    char* text = _getcwd(nullptr, 0);  // allocated as long as the path needs
+    wchar_t* text = _wgetcwd(nullptr, 0);  // allocated as long as the path needs
     if (!text) {
         error = errno;
         return false;
     }
-    path.assign(text);
+    path = from_wide(text);
     free(text);
     return true;
 }
@@ -75,7 +97,7 @@ bool platform_current_directory(std::string& path, int& error)
 bool platform_open_file(const char* name, platform_file& file, int& error)
 {
     // Binary: the bytes as they are, so that a tree counts alike on every system.
-    const int descriptor = _open(name, _O_RDONLY | _O_BINARY);
+    const int descriptor = _wopen(to_wide(name).c_str(), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
         error = errno;
         return false;
@@ -98,3 +120,49 @@ bool platform_out_of_descriptors(int error) { return error == EMFILE || error ==
 int platform_interrupted_error() { return EINTR; }
 
 const char* platform_error_text(int error) { return strerror(error); }
+
+namespace {
+
+// The C runtime's own parse of the command line, in its wide form: the same
+// arguments as the narrow argv, without the trip through the ANSI code page.
+struct startup_info {
+    int new_mode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
+                              startup_info* info);
+
+UINT console_code_page_before = 0;
+
+}  // namespace
+
+std::vector<std::string> platform_arguments(int argc, char** argv)
+{
+    int count = 0;
+    wchar_t** arguments = nullptr;
+    wchar_t** environment = nullptr;
+    startup_info info{0};
+    std::vector<std::string> result;
+    if (__wgetmainargs(&count, &arguments, &environment, 0, &info) == 0 && arguments) {
+        for (int i = 0; i < count; ++i) result.push_back(from_wide(arguments[i]));
+        return result;
+    }
+    for (int i = 0; i < argc; ++i) result.emplace_back(argv[i]);
+    return result;
+}
+
+void platform_prepare_output()
+{
+    // A console shows the report's UTF-8 names right only in its UTF-8 code
+    // page; a file or a pipe gets the bytes either way.
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return;
+    console_code_page_before = GetConsoleOutputCP();
+    if (console_code_page_before != CP_UTF8) SetConsoleOutputCP(CP_UTF8);
+}
+
+void platform_restore_output()
+{
+    if (console_code_page_before != 0 && console_code_page_before != CP_UTF8)
+        SetConsoleOutputCP(console_code_page_before);
+    console_code_page_before = 0;
+}

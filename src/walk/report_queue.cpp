@@ -24,6 +24,7 @@ bool is_ready(const report_entry& entry)
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", message);
     std::fflush(stderr);
+    platform_restore_output();
     std::_Exit(2);  // workers may still be counting files that come later
 }
 

@@ -1,0 +1,119 @@
+// Names outside ASCII, run through the built binary: counted, ordered by the
+// bytes of their UTF-8 form and printed as UTF-8, on every system alike.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace {
+
+class names : public threaded_run {};
+
+std::string row(int lines, int code, int commented, const char* comments, int empty, const std::string& name)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "   %5d  %5d      %5d  %10s  %5d  %5d  ", lines, code, commented, comments, empty,
+                  0);
+    return text + name + "\n";
+}
+
+// Accented Latin, CJK and Greek names of files and directories at several
+// depths, two names that differ only in the case of a letter outside ASCII,
+// and extensions outside ASCII, one of them matched.
+void make_named_tree(const temporary_tree& tree)
+{
+    tree.make_directory("\xce\xa9mega/\xe6\x97\xa5\xe6\x9c\xac");  // Ωmega/日本
+    tree.make_directory("plain");
+    tree.write("plain.c", "x\n");
+    tree.write("\xc3\xbc.c", "// \xc3\xbc\n");                                      // ü.c
+    tree.write("\xe6\x97\xa5\xe6\x9c\xac.c", "a\nb\n");                             // 日本.c
+    tree.write("\xc3\x84rger.c", "x\n");                                            // Ärger.c
+    tree.write("\xc3\xa4rger.c", "y\n");                                            // ärger.c
+    tree.write("\xce\xa9mega/\xcf\x89.c", "z\n");                                   // Ωmega/ω.c
+    tree.write("\xce\xa9mega/\xe6\x97\xa5\xe6\x9c\xac/\xe6\xb7\xb1.c", "/* */\n");  // Ωmega/日本/深.c
+    tree.write("plain/q.\xc3\xa7\xc3\xa9", "q\n");                                  // q.çé: matched
+    tree.write("plain/r.\xc3\x87\xc3\x89", "q\n");                                  // r.ÇÉ: case folds in ASCII only
+}
+
+const std::vector<std::string> arguments = {"-s", "-v", "-d", ".", "c", "\xc3\xa7\xc3\xa9"};
+
+TEST_P(names, outside_ascii_counted_in_utf8_byte_order)
+{
+    temporary_tree tree;
+    make_named_tree(tree);
+    run_settings settings;
+    settings.directory = tree.root();
+    const program_result result = run_tallyx(arguments, settings);
+    EXPECT_EQ(result.out, banner + listing(".c and .\xc3\xa7\xc3\xa9") + "Directory: .\n\n" + table_header +
+                              row(2, 1, 0, "0/0", 1, "plain.c") + row(2, 1, 0, "0/0", 1, "\xc3\x84rger.c") +
+                              row(2, 1, 0, "0/0", 1, "\xc3\xa4rger.c") + row(2, 0, 1, "1/0", 1, "\xc3\xbc.c") +
+                              row(3, 2, 0, "0/0", 1, "\xe6\x97\xa5\xe6\x9c\xac.c") + "\n" + "Directory: plain\\\n\n" +
+                              table_header + row(2, 1, 0, "0/0", 1, "q.\xc3\xa7\xc3\xa9") + "\n" +
+                              "Directory: \xce\xa9mega\\\n\n" + table_header + row(2, 1, 0, "0/0", 1, "\xcf\x89.c") +
+                              "\n" + "Directory: \xce\xa9mega\\\xe6\x97\xa5\xe6\x9c\xac\\\n\n" + table_header +
+                              row(2, 0, 1, "0/1", 1, "\xe6\xb7\xb1.c") +
+                              "\n"
+                              "\n"
+                              "Processed 8 files in 4 directories\n"
+                              "\n"
+                              "Total lines            : 17\n"
+                              "Code lines             : 7\n"
+                              "Commented lines        : 2 (C++: 1; C: 1)\n"
+                              "Empty Lines            : 8\n"
+                              "Brace Lines            : 0\n"
+                              "Code/comments ratio    : 3.50\n"
+                              "Source lines per file  : 2.12\n"
+                              "Code lines per file    : 0.88\n"
+                              "Comment lines per file : 0.25\n"
+                              "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_P(names, start_directory_outside_ascii)
+{
+    temporary_tree tree;
+    make_named_tree(tree);
+    run_settings settings;
+    settings.directory = tree.root();
+    const program_result result = run_tallyx({"-v", "-d", "\xce\xa9mega", "c"}, settings);
+    EXPECT_EQ(result.out, banner + listing(".c") + "Directory: \xce\xa9mega\n\n" + table_header +
+                              row(2, 1, 0, "0/0", 1, "\xcf\x89.c") +
+                              "\n"
+                              "\n"
+                              "Processed 1 files in 1 directories\n"
+                              "\n"
+                              "Total lines            : 2\n"
+                              "Code lines             : 1\n"
+                              "Commented lines        : 0 (C++: 0; C: 0)\n"
+                              "Empty Lines            : 1\n"
+                              "Brace Lines            : 0\n"
+                              "Source lines per file  : 2.00\n"
+                              "Code lines per file    : 1.00\n"
+                              "Comment lines per file : 0.00\n"
+                              "\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+// The Windows build's report of a tree is the Linux build's, line ends folded.
+TEST(names_across_systems, windows_report_is_the_linux_report)
+{
+    if (!testing_windows_binary()) GTEST_SKIP() << "compares the Windows build with the Linux build";
+    temporary_tree tree;
+    make_named_tree(tree);
+    run_settings settings;
+    settings.directory = tree.root();
+    const program_result windows = run_tallyx(arguments, settings);
+    settings.this_build = true;
+    const program_result linux = run_tallyx(arguments, settings);
+    ASSERT_EQ(linux.status, 0);
+    EXPECT_EQ(windows.out.substr(banner.size()), linux.out.substr(banner.size()));
+    EXPECT_EQ(windows.err, linux.err);
+    EXPECT_EQ(windows.status, linux.status);
+}
+
+RUN_AT_SUITE_THREAD_COUNTS(names);
+
+}  // namespace
