@@ -9,9 +9,7 @@
 
 #include "reference_scanner.h"
 #include "scanner/line_tokens.h"
-#include "scanner/scan_engine.h"
 #include "scanner/scan_memory.h"
-#include "scanner/start_conditions.h"
 
 namespace {
 
@@ -26,21 +24,14 @@ bool same(const scan_outcome& a, const scan_outcome& b)
     return a.tokens == b.tokens && a.default_rule_bytes == b.default_rule_bytes;
 }
 
-// Whether the input ends inside a literal: scanned whole, the state then.
-bool ends_inside_literal(std::string_view input)
+bool same(const scan_outcome& a, const reference_outcome& b)
 {
-    scan_state state;
-    const auto* at = reinterpret_cast<const unsigned char*>(input.data());
-    const auto* end = at + input.size();
-    while (at < end) scan_plain(state, at, end);
-    // A C++ comment that a CR ended leaves the bytes after that CR to decide.
-    const int last = is_cpp_comment_state(state.state) && state.cpp_seen_cr ? state.after_last_cr : state.state;
-    const start_condition condition = condition_of(static_cast<automaton_state>(last));
-    return condition == STRING || condition == CHAR || condition == STRING_WITH_COMMENT ||
-           condition == CHAR_WITH_COMMENT;
+    return a.tokens == b.tokens && a.default_rule_bytes == b.default_rule_bytes;
 }
 
-void check_token_stream(const scan_outcome& outcome, std::string_view input)
+// The token stream is well formed: known codes, one end code, last, and
+// only LF bytes from the default rule.
+void check_token_stream(const scan_outcome& outcome)
 {
     const auto& tokens = outcome.tokens;
     if (tokens.empty()) fail("no token");
@@ -51,13 +42,20 @@ void check_token_stream(const scan_outcome& outcome, std::string_view input)
         if (!known) fail("a code outside the token table");
         if (is_end_token(t) != (i + 1 == tokens.size())) fail("not exactly one end code, last");
     }
+    for (char c : outcome.default_rule_bytes)
+        if (c != '\n') fail("the default rule copied a byte other than LF");
+}
+
+// A plain line token comes right before END_OF_INPUT exactly when the
+// rule-list interpreter says that the input ended inside a literal.
+void check_literal_at_end(const scan_outcome& outcome, const reference_outcome& reference)
+{
+    const auto& tokens = outcome.tokens;
     const bool plain_before_end =
         tokens.size() >= 2 && tokens.back() == END_OF_INPUT &&
         (tokens[tokens.size() - 2] == CODE_LINE || tokens[tokens.size() - 2] == CODE_C_COMMENT_LINE);
-    if (plain_before_end != ends_inside_literal(input))
+    if (plain_before_end != reference.ended_inside_literal)
         fail("a plain token before END_OF_INPUT without a literal open at the end");
-    for (char c : outcome.default_rule_bytes)
-        if (c != '\n') fail("the default rule copied a byte other than LF");
 }
 
 }  // namespace
@@ -66,9 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const scan_outcome fast = scan_memory(input, scan_path::fast);
-    check_token_stream(fast, input);
+    check_token_stream(fast);
     if (!same(fast, scan_memory(input, scan_path::plain))) fail("fast and plain paths differ");
-    if (size <= 4096 && !same(fast, reference_scan(input))) fail("fast path and rule list differ");
+    if (size <= 4096) {
+        const reference_outcome reference = reference_scan(input);
+        check_literal_at_end(fast, reference);
+        if (!same(fast, reference)) fail("fast path and rule list differ");
+    }
     // Pieces of one size chosen by the input itself, and of one byte.
     const std::size_t piece = size ? 1 + data[0] % 31 : 1;
     if (!same(fast, scan_memory(input, scan_path::fast, piece))) fail("pieces change the fast path");

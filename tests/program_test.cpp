@@ -70,7 +70,7 @@ void expect_run(const std::string& directory, const std::vector<std::string>& ar
     EXPECT_EQ(result.status, status);
 }
 
-// Options and the extension list, in a directory that holds no file.
+// Options and the extension list, in a tree that holds no file.
 TEST_P(command_line, options_texts_and_statuses)
 {
     temporary_tree tree;
@@ -112,8 +112,10 @@ TEST_P(command_line, options_texts_and_statuses)
         {"a typed dot stays", {".cpp"}, listing("..cpp") + no_files(), 0},
         {"percent in extension is text", {"%s%n%d"}, listing(".%s%n%d") + no_files(), 0},
         {"empty argument is passed over", {"", "cpp"}, listing(".cpp") + no_files(), 0},
-        {"recursive flag counts directories below", {"-s", "cpp"}, listing(".cpp") + no_files(), 0},
+        {"recursive flag counts directories below", {"-s", "cpp"}, listing(".cpp") + no_files(3), 0},
+        {"without it the start directory alone", {"cpp"}, listing(".cpp") + no_files(1), 0},
     };
+    tree.make_directory("below/further");  // no file to count, but two directories below the start
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.name);
         expect_run(tree.root(), c.arguments, c.out, c.status);

@@ -6,9 +6,55 @@
 #include <vector>
 
 #include "scanner/line_tokens.h"
-#include "scanner/start_conditions.h"
 
 namespace {
+
+// The start conditions of the design, with their end-of-input tokens.
+enum condition {
+    FILE_START,
+    LINE_START,
+    LEADING_SPACE,
+    BRACE,
+    CODE,
+    STRING,
+    CHAR,
+    COMMENT_CLOSED,
+    CPP_COMMENT,
+    CODE_COMMENT,
+    CODE_CPP_COMMENT,
+    CODE_BOTH_COMMENTS,
+    BOTH_COMMENTS,
+    C_COMMENT,
+    CODE_IN_C_COMMENT,
+    STRING_WITH_COMMENT,
+    CHAR_WITH_COMMENT,
+};
+
+int end_of_input_token(int c)
+{
+    switch (static_cast<condition>(c)) {
+    case FILE_START: return END_OF_INPUT;
+    case LINE_START: return FINAL_EMPTY_LINE;
+    case LEADING_SPACE: return FINAL_EMPTY_LINE;
+    case BRACE: return FINAL_BRACE_LINE;
+    case CODE: return FINAL_CODE_LINE;
+    case STRING: return CODE_LINE;
+    case CHAR: return CODE_LINE;
+    case COMMENT_CLOSED: return FINAL_C_COMMENT_LINE;
+    case CPP_COMMENT: return FINAL_CPP_COMMENT_LINE;
+    case CODE_COMMENT: return FINAL_CODE_C_COMMENT_LINE;
+    case CODE_CPP_COMMENT: return FINAL_CODE_CPP_COMMENT_LINE;
+    case CODE_BOTH_COMMENTS: return FINAL_CODE_BOTH_COMMENTS_LINE;
+    case BOTH_COMMENTS: return FINAL_BOTH_COMMENTS_LINE;
+    case C_COMMENT: return FINAL_C_COMMENT_LINE;
+    case CODE_IN_C_COMMENT: return FINAL_CODE_C_COMMENT_LINE;
+    case STRING_WITH_COMMENT: return CODE_C_COMMENT_LINE;
+    case CHAR_WITH_COMMENT: return CODE_C_COMMENT_LINE;
+    }
+    return 0;
+}
+
+bool is_literal(int c) { return c == STRING || c == CHAR || c == STRING_WITH_COMMENT || c == CHAR_WITH_COMMENT; }
 
 using text = std::string_view;
 
@@ -171,15 +217,18 @@ bool active(const rule& r, int condition)
 
 }  // namespace
 
-scan_outcome reference_scan(std::string_view input)
+reference_outcome reference_scan(std::string_view input)
 {
-    scan_outcome outcome;
+    reference_outcome outcome;
     int condition = FILE_START;
     bool at_line_start = true;
     size_t position = 0;
+    bool input_used_up = false;
     for (;;) {
         if (position == input.size()) {
-            const int token = end_of_input_tokens[condition];
+            if (!input_used_up) outcome.ended_inside_literal = is_literal(condition);
+            input_used_up = true;
+            const int token = end_of_input_token(condition);
             condition = FILE_START;
             at_line_start = true;
             outcome.tokens.push_back(token);

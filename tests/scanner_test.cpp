@@ -106,6 +106,23 @@ const std::vector<scanner_case>& comment_cases()
         {"file ends in C comment after line end", "/* a\n", {C_COMMENT_LINE, FINAL_C_COMMENT_LINE}},
         {"file ends in code's C comment after line end", "x /* a\n", {CODE_C_COMMENT_LINE, FINAL_CODE_C_COMMENT_LINE}},
         {"ends in C++ comment after code", "x // a", {FINAL_CODE_CPP_COMMENT_LINE}},
+        {"ends in C++ comment", "// x", {FINAL_CPP_COMMENT_LINE}},
+        {"ends in C++ comment after code and C comment", "x /* a */ // b", {FINAL_CODE_BOTH_COMMENTS_LINE}},
+        {"ends in C++ comment after brace", "{ // x", {FINAL_CPP_COMMENT_LINE}},
+        {"ends in code's C comment after closed one", "x /* a */ /* b", {FINAL_CODE_C_COMMENT_LINE}},
+        {"ends in C comment after closed one", "/* a */ /* b", {FINAL_C_COMMENT_LINE}},
+        {"ends after slash in closed comment's line", "/* a */ /", {FINAL_CODE_C_COMMENT_LINE}},
+        {"ends after code's slash", "x /", {FINAL_CODE_LINE}},
+        {"ends after slash at line start", "  /", {FINAL_CODE_LINE}},
+        {"ends after white space after lone CR", "a\r  ", {CODE_LINE, FINAL_EMPTY_LINE}},
+        {"ends after brace and white space", "{ \t", {FINAL_BRACE_LINE}},
+        {"ends in escape of literal with comment", "/**/ \"a\\", {CODE_C_COMMENT_LINE, END_OF_INPUT}},
+        {"ends in char literal with comment's CR escape", "/**/ 'a\\\r", {CODE_C_COMMENT_LINE, END_OF_INPUT}},
+        {"ends after asterisk in C comment", "/* a *", {FINAL_C_COMMENT_LINE}},
+        {"ends after asterisk in code's C comment", "x /* a *", {FINAL_CODE_C_COMMENT_LINE}},
+        {"ends after CR in C comment", "/* a\r", {C_COMMENT_LINE, FINAL_C_COMMENT_LINE}},
+        {"ends after CR in code's C comment", "x /* a\r", {CODE_C_COMMENT_LINE, FINAL_CODE_C_COMMENT_LINE}},
+        {"C++ comment after closed comment after lone CR", "a\r/* b */ // c\r", {CODE_LINE, BOTH_COMMENTS_LINE, FINAL_EMPTY_LINE}},
         {"ends in C comment", "/* a", {FINAL_C_COMMENT_LINE}},
         {"ends after closed C comment", "/* a */", {FINAL_C_COMMENT_LINE}},
         {"ends in C++ comment after C comment", "/* a */ // b", {FINAL_BOTH_COMMENTS_LINE}},
@@ -143,7 +160,7 @@ const std::vector<scanner_case>& comment_cases()
 // Every way of scanning one input must give the same outcome.
 void expect_all_paths(const std::string& input, const tokens& expected, const std::string& expected_default)
 {
-    const scan_outcome reference = reference_scan(input);
+    const reference_outcome reference = reference_scan(input);
     EXPECT_EQ(token_names(reference.tokens), token_names(expected)) << "rule-list interpreter";
     EXPECT_EQ(reference.default_rule_bytes, expected_default) << "rule-list interpreter";
     const size_t largest_piece = std::min<size_t>(input.size(), 24);
@@ -206,7 +223,7 @@ TEST(line_scanner, random_inputs_agree_with_rule_list)
         // Mostly short inputs; every sixth one spans several 64-byte windows.
         std::string input(round % 6 == 5 ? random() % 400 : random() % 40, ' ');
         for (char& c : input) c = alphabet[random() % sizeof alphabet];
-        const scan_outcome reference = reference_scan(input);
+        const reference_outcome reference = reference_scan(input);
         const size_t piece = 1 + random() % (input.size() > 64 ? 130 : 7);
         for (scan_path path : {scan_path::plain, scan_path::fast}) {
             for (size_t size : {size_t{0}, piece}) {

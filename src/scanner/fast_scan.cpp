@@ -1,7 +1,8 @@
 // The fast path. The input is taken 64 bytes at a time; for each window, bit
 // masks say where the bytes are that can change the current state, and the
 // automaton steps only on those. Which bytes those are, for each state, is
-// derived from the transition table, so the fast path cannot disagree with it.
+// derived from the transition table, and so are the C++ comment match's
+// states and its token: the fast path does nothing the table does not say.
 #include <array>
 #include <cstring>
 
@@ -63,7 +64,7 @@ skip_entry make_skip_entry(fast_tables& t, int state)
     const automaton_step& back = transitions[escape.next][CLASS_BACKSLASH];
     entry.literal =
         escape.action == ACTION_NONE && escape.next != state && back.action == ACTION_NONE && back.next == state;
-    if (is_cpp_comment_state(state)) {
+    if (transitions[state][CLASS_OTHER].action == ACTION_CPP_BYTE) {
         entry.kind = SKIP_CPP_COMMENT;
         return entry;
     }
@@ -197,8 +198,9 @@ void scan_window(scan_state& scan_in_out, window& w, int i, scan_batch* batch)
             // the last CR and what follows it matter.
             const std::uint64_t line_feeds = w.mask(lf_mask_index) & from(i) & w.valid;
             if (line_feeds) {
-                batch->entries[count++] = cpp_comment_token(scan.state);
-                scan.state = S_LINE_START;
+                const automaton_step& lf = transitions[scan.state][CLASS_LF];
+                batch->entries[count++] = lf.token;
+                scan.state = lf.next;
                 scan.cpp_seen_cr = false;
                 i = lowest(line_feeds) + 1;
                 continue;
@@ -206,7 +208,7 @@ void scan_window(scan_state& scan_in_out, window& w, int i, scan_batch* batch)
             const std::uint64_t returns = w.mask(cr_mask_index) & from(i) & w.valid;
             if (returns) {
                 scan.cpp_seen_cr = true;
-                scan.after_last_cr = S_LINE_START_NOBOL;
+                scan.after_last_cr = state_after_lone_cr;
                 i = highest(returns) + 1;
             }
             if (scan.cpp_seen_cr && i < w.length) {

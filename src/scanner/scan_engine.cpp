@@ -19,7 +19,7 @@ int scan_plain(scan_state& scan, const unsigned char*& position, const unsigned 
             return SCAN_DEFAULT_RULE;
         case ACTION_CPP_CR:
             scan.cpp_seen_cr = true;
-            scan.after_last_cr = S_LINE_START_NOBOL;
+            scan.after_last_cr = state_after_lone_cr;
             break;
         case ACTION_CPP_BYTE:
             if (scan.cpp_seen_cr) scan.after_last_cr = transitions[scan.after_last_cr][cls].next;
@@ -33,7 +33,7 @@ int scan_plain(scan_state& scan, const unsigned char*& position, const unsigned 
 int scan_end_of_input(scan_state& scan)
 {
     if (is_cpp_comment_state(scan.state) && scan.cpp_seen_cr) {
-        const int token = cpp_comment_token(scan.state);
+        const int token = transitions[scan.state][CLASS_LF].token;
         scan.state = scan.after_last_cr;
         scan.cpp_seen_cr = false;
         return token;
