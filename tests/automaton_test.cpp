@@ -65,6 +65,10 @@ TEST(automaton, transitions_reach_real_states_and_return_line_tokens)
             if (s.action == ACTION_DEFAULT_RULE) {
                 EXPECT_EQ(cls, CLASS_LF);
             }
+            if (s.action == ACTION_CPP_CR || s.action == ACTION_CPP_BYTE) {
+                EXPECT_EQ(s.next, state) << "a byte inside a C++ comment match leaves its state as it is";
+                EXPECT_EQ(s.action == ACTION_CPP_CR, cls == CLASS_CR);
+            }
         }
     }
 }

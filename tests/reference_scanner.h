@@ -11,8 +11,8 @@
 #include <vector>
 
 struct reference_outcome {
-    std::vector<int> tokens;         // up to and including the first code of 1000 or more
-    std::string default_rule_bytes;  // what the default rule writes
+    std::vector<int> tokens;            // up to and including the first code of 1000 or more
+    std::string default_rule_bytes;     // what the default rule writes
     bool ended_inside_literal = false;  // the input ended in one of the four literal conditions
 };
 

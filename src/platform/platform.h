@@ -55,6 +55,9 @@ bool platform_open_file(const char* name, platform_file& file, int& error);
 // error set (an interrupted call included, which the caller may retry).
 long platform_read_file(platform_file file, void* buffer, std::size_t size, int& error);
 
+// The size of an open regular file at this moment; false for anything else.
+bool platform_regular_file_size(platform_file file, long long& size);
+
 void platform_close_file(platform_file file);
 
 // Whether an error number says that the process or the system has no

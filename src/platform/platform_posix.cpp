@@ -119,6 +119,14 @@ long platform_read_file(platform_file file, void* buffer, std::size_t size, int&
     return static_cast<long>(count);
 }
 
+bool platform_regular_file_size(platform_file file, long long& size)
+{
+    struct stat status;
+    if (fstat(file.descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    size = static_cast<long long>(status.st_size);
+    return true;
+}
+
 void platform_close_file(platform_file file) { close(file.descriptor); }
 
 bool platform_out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }

@@ -8,6 +8,8 @@
 #include <io.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <wchar.h>
 #include <windows.h>
 
@@ -111,6 +113,14 @@ long platform_read_file(platform_file file, void* buffer, std::size_t size, int&
     const int count = _read(file.descriptor, buffer, static_cast<unsigned>(size));
     if (count < 0) error = errno;
     return count;
+}
+
+bool platform_regular_file_size(platform_file file, long long& size)
+{
+    struct _stat64 status;
+    if (_fstat64(file.descriptor, &status) != 0 || !(status.st_mode & _S_IFREG)) return false;
+    size = static_cast<long long>(status.st_size);
+    return true;
 }
 
 void platform_close_file(platform_file file) { _close(file.descriptor); }

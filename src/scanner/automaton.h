@@ -303,11 +303,11 @@ constexpr automaton_step step(automaton_state state, byte_class cls)
         default: return go(S_CODE);
         }
     case S_CODE_SLASH: return slash(cls, S_CODE_CPP_COMMENT, S_CODE_IN_C_COMMENT, S_CODE);  // 26, 40; else 43
-    case S_STRING:  // 7, 9, 11, 15, 17
+    case S_STRING:                                                                          // 7, 9, 11, 15, 17
         return literal(cls, CLASS_DOUBLE_QUOTE, S_STRING_ESCAPE, S_CODE, CODE_LINE, S_STRING);
     case S_STRING_ESCAPE: return literal_escape(cls, S_STRING_ESCAPE_CR, S_STRING);  // 7, 9
     case S_STRING_ESCAPE_CR: return literal_escape_cr(cls, S_STRING);                // 7
-    case S_CHAR:  // 8, 10, 13, 16, 19
+    case S_CHAR:                                                                     // 8, 10, 13, 16, 19
         return literal(cls, CLASS_SINGLE_QUOTE, S_CHAR_ESCAPE, S_CODE, CODE_LINE, S_CHAR);
     case S_CHAR_ESCAPE: return literal_escape(cls, S_CHAR_ESCAPE_CR, S_CHAR);  // 8, 10
     case S_CHAR_ESCAPE_CR: return literal_escape_cr(cls, S_CHAR);              // 8
@@ -339,9 +339,9 @@ constexpr automaton_step step(automaton_state state, byte_class cls)
     case S_CODE_COMMENT_SLASH:  // 27, 40; else 43
         return slash(cls, S_CODE_BOTH_COMMENTS, S_CODE_IN_C_COMMENT, S_CODE_COMMENT);
     case S_C_COMMENT: return c_comment(cls, S_C_COMMENT_STAR, S_C_COMMENT_CR, C_COMMENT_LINE, S_C_COMMENT);  // 32, 41
-    case S_C_COMMENT_STAR: return c_comment_star(cls, S_COMMENT_CLOSED, S_C_COMMENT_STAR, S_C_COMMENT);  // 41
-    case S_C_COMMENT_CR: return c_comment_cr(cls, S_C_COMMENT);                                          // 32
-    case S_CODE_IN_C_COMMENT:  // 34, 42
+    case S_C_COMMENT_STAR: return c_comment_star(cls, S_COMMENT_CLOSED, S_C_COMMENT_STAR, S_C_COMMENT);      // 41
+    case S_C_COMMENT_CR: return c_comment_cr(cls, S_C_COMMENT);                                              // 32
+    case S_CODE_IN_C_COMMENT:                                                                                // 34, 42
         return c_comment(cls, S_CODE_IN_C_COMMENT_STAR, S_CODE_IN_C_COMMENT_CR, CODE_C_COMMENT_LINE,
                          S_CODE_IN_C_COMMENT);
     case S_CODE_IN_C_COMMENT_STAR:  // 42

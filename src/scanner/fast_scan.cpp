@@ -19,6 +19,8 @@ enum skip_kind : std::uint8_t {
     SKIP_RUN_OF_BYTE,       // one byte stays: go past its run
     SKIP_INTO_WHITE_SPACE,  // white space leads to a SKIP_WHITE_SPACE state (line starts)
     SKIP_CPP_COMMENT,       // the match runs to the first LF
+    SKIP_LINE_RUN,          // whole lines of code, white space and braces, classified a window at a time
+    SKIP_COMMENT_RUN,       // C comment text up to a possible end of the comment, a window at a time
 };
 
 struct skip_entry {
@@ -27,7 +29,35 @@ struct skip_entry {
     bool cr_stays = false;
     bool literal = false;  // backslash pairs leave the state unchanged
     std::uint8_t white_space_state = 0;
+    std::uint8_t run_role = 0;  // SKIP_LINE_RUN: which of the line run's states; SKIP_COMMENT_RUN: which run
 };
+
+// Three states in which lines of code, white space and braces go as at a
+// line start: white space keeps each state, a brace leads from the line
+// start to the brace state and from there to code, any other such byte leads
+// to code, and a line end returns each state's token and goes back to the
+// line start. Bytes of no such kind (quotes, slashes, CR) stop the run.
+enum line_run_role : std::uint8_t { ROLE_LINE_START, ROLE_BRACE, ROLE_CODE };
+
+struct line_run {
+    bool found = false;
+    std::uint8_t state[3];  // by role
+    std::uint8_t token[3];  // the token a line end returns, by role
+    std::uint8_t brace_set = 0, stop_set = 0;
+    bool cr_lf_ends_lines = false;  // a CR that an LF follows ends a line as the LF would, the LF with it
+};
+
+// A C comment's text: a state that every byte keeps but the stars (which lead
+// to a star state), the line end (which returns its token and keeps it) and
+// the stop bytes (CR); the star state does what the comment state does but on
+// the closers (the slash) and on further stars. Up to the first star that a
+// closer follows, or a star at the end of the input in hand, or a stop byte,
+// the text only adds a token for each line end.
+struct comment_run {
+    std::uint8_t token = 0;
+    std::uint8_t star_set = 0, closer_set = 0, stop_set = 0;
+};
+constexpr int max_comment_runs = 4;
 
 // The masks that a window can compute: one for each distinct set of stop
 // bytes that the states use, then white space, backslash, LF and CR.
@@ -43,7 +73,12 @@ struct fast_tables {
     std::array<skip_entry, automaton_state_count> skips;
     stop_bytes stop_sets[mask_count];
     int stop_set_count = 0;
+    line_run lines;
+    comment_run comments[max_comment_runs];
+    int comment_run_count = 0;
 };
+
+bool is_go(const automaton_step& s, int next) { return s.action == ACTION_NONE && s.next == next; }
 
 int add_stop_set(fast_tables& t, const unsigned char* bytes, int count)
 {
@@ -106,6 +141,112 @@ skip_entry make_skip_entry(fast_tables& t, int state)
     return entry;
 }
 
+// Finds the line run whose line start is ls, checking every byte against the
+// pattern the run assumes; false when the table does not follow it.
+bool derive_line_run(fast_tables& t, int ls)
+{
+    const auto& row = transitions[ls];
+    const int br = row[CLASS_BRACE].next, cd = row[CLASS_OTHER].next;
+    if (!is_go(row[CLASS_WHITE_SPACE], ls) || !is_go(row[CLASS_BRACE], br) || !is_go(row[CLASS_OTHER], cd) ||
+        br == ls || cd == ls || br == cd)
+        return false;
+    line_run run;
+    run.state[ROLE_LINE_START] = static_cast<std::uint8_t>(ls);
+    run.state[ROLE_BRACE] = static_cast<std::uint8_t>(br);
+    run.state[ROLE_CODE] = static_cast<std::uint8_t>(cd);
+    unsigned char braces[256], stops[256];
+    int brace_count = 0, stop_count = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+        const int cls = byte_classes[byte];
+        const automaton_step &a = transitions[ls][cls], &b = transitions[br][cls], &c = transitions[cd][cls];
+        const bool white = cls == CLASS_WHITE_SPACE;
+        if (is_go(a, ls) && is_go(b, br) && is_go(c, cd)) {
+            if (!white) return false;  // the run finds white space with the white-space mask
+            continue;
+        }
+        if (white) return false;
+        if (is_go(a, br) && is_go(b, cd) && is_go(c, cd)) {
+            braces[brace_count++] = static_cast<unsigned char>(byte);
+        } else if (is_go(a, cd) && is_go(b, cd) && is_go(c, cd)) {
+            // any other byte of a line
+        } else if (a.action == ACTION_RETURN && b.action == ACTION_RETURN && c.action == ACTION_RETURN &&
+                   a.next == ls && b.next == ls && c.next == ls) {
+            if (byte != '\n') return false;  // the run finds line ends with the LF mask
+            run.token[ROLE_LINE_START] = a.token;
+            run.token[ROLE_BRACE] = b.token;
+            run.token[ROLE_CODE] = c.token;
+        } else {
+            stops[stop_count++] = static_cast<unsigned char>(byte);
+        }
+        if (brace_count > 5 || stop_count > 5) return false;
+    }
+    if (run.token[ROLE_CODE] == 0 || brace_count == 0 || stop_count == 0) return false;
+    // CR: a stop byte; where it returns the LF's token in every role and an LF
+    // after it then goes back to the line start, a CR LF pair is a line end.
+    run.cr_lf_ends_lines = true;
+    for (int role = ROLE_LINE_START; role <= ROLE_CODE; ++role) {
+        const automaton_step& on_cr = transitions[run.state[role]][CLASS_CR];
+        const automaton_step& then_lf = transitions[on_cr.next][CLASS_LF];
+        if (on_cr.action != ACTION_RETURN || on_cr.token != run.token[role] || !is_go(then_lf, ls))
+            run.cr_lf_ends_lines = false;
+    }
+    const int brace_set = add_stop_set(t, braces, brace_count), stop_set = add_stop_set(t, stops, stop_count);
+    if (brace_set < 0 || stop_set < 0) return false;
+    run.brace_set = static_cast<std::uint8_t>(brace_set);
+    run.stop_set = static_cast<std::uint8_t>(stop_set);
+    run.found = true;
+    t.lines = run;
+    return true;
+}
+
+// Finds the comment run of state cm, checking every byte of it and of its star state.
+bool derive_comment_run(fast_tables& t, int cm)
+{
+    if (t.comment_run_count == max_comment_runs) return false;
+    comment_run run;
+    int st = -1;
+    unsigned char stars[256], closers[256], stops[256];
+    int star_count = 0, closer_count = 0, stop_count = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+        const automaton_step& s = transitions[cm][byte_classes[byte]];
+        if (is_go(s, cm)) continue;
+        if (s.action == ACTION_RETURN && s.next == cm) {
+            if (byte != '\n' || run.token) return false;
+            run.token = s.token;
+        } else if (s.action == ACTION_NONE && s.next != cm && (st < 0 || s.next == st)) {
+            st = s.next;
+            stars[star_count++] = static_cast<unsigned char>(byte);
+        } else {
+            stops[stop_count++] = static_cast<unsigned char>(byte);
+        }
+        if (star_count > 5 || stop_count > 5) return false;
+    }
+    if (st < 0 || !run.token) return false;
+    for (int byte = 0; byte < 256; ++byte) {
+        const int cls = byte_classes[byte];
+        const automaton_step &on_star = transitions[st][cls], &on_comment = transitions[cm][cls];
+        const bool star = is_go(on_comment, st);
+        if (star ? is_go(on_star, st)
+                 : on_star.next == on_comment.next && on_star.action == on_comment.action &&
+                       on_star.token == on_comment.token)
+            continue;
+        if (star) return false;
+        closers[closer_count++] = static_cast<unsigned char>(byte);
+        if (closer_count > 5) return false;
+    }
+    if (closer_count == 0 || stop_count == 0) return false;
+    const int star_set = add_stop_set(t, stars, star_count), closer_set = add_stop_set(t, closers, closer_count),
+              stop_set = add_stop_set(t, stops, stop_count);
+    if (star_set < 0 || closer_set < 0 || stop_set < 0) return false;
+    run.star_set = static_cast<std::uint8_t>(star_set);
+    run.closer_set = static_cast<std::uint8_t>(closer_set);
+    run.stop_set = static_cast<std::uint8_t>(stop_set);
+    t.skips[cm].kind = SKIP_COMMENT_RUN;
+    t.skips[cm].run_role = static_cast<std::uint8_t>(t.comment_run_count);
+    t.comments[t.comment_run_count++] = run;
+    return true;
+}
+
 fast_tables make_fast_tables()
 {
     fast_tables t;
@@ -120,6 +261,16 @@ fast_tables make_fast_tables()
             t.skips[state].white_space_state = on_space.next;
         }
     }
+    // The runs, where the table follows their patterns; a state with none keeps its skip.
+    for (int state = 0; state < automaton_state_count && !t.lines.found; ++state) derive_line_run(t, state);
+    if (t.lines.found) {
+        for (int role = ROLE_LINE_START; role <= ROLE_CODE; ++role) {
+            t.skips[t.lines.state[role]].kind = SKIP_LINE_RUN;
+            t.skips[t.lines.state[role]].run_role = static_cast<std::uint8_t>(role);
+        }
+    }
+    for (int state = 0; state < automaton_state_count; ++state)
+        if (t.skips[state].kind == SKIP_TO_STOP_BYTES) derive_comment_run(t, state);
     const unsigned char backslash = '\\', lf = '\n', cr = '\r';
     t.stop_sets[backslash_mask_index] = make_stop_bytes(&backslash, 1);
     t.stop_sets[lf_mask_index] = make_stop_bytes(&lf, 1);
@@ -155,6 +306,26 @@ inline int lowest(std::uint64_t bits) { return __builtin_ctzll(bits); }
 
 inline int highest(std::uint64_t bits) { return 63 - __builtin_clzll(bits); }
 
+// Bits from..to-1 (from < 64).
+inline std::uint64_t span(int first, int end) { return from(first) & (end >= 64 ? ~std::uint64_t{0} : ~from(end)); }
+
+// The token of a whole line of a line run, from its role at the line's start
+// and the bytes in it that are not white space.
+inline int line_run_token(const line_run& run, int role, std::uint64_t marks, std::uint64_t braces)
+{
+    if (role == ROLE_CODE) return run.token[ROLE_CODE];
+    if (!marks) return run.token[role];
+    if (role == ROLE_LINE_START && !(marks & (marks - 1)) && (marks & braces)) return run.token[ROLE_BRACE];
+    return run.token[ROLE_CODE];
+}
+
+inline int line_run_role_after(int role, std::uint64_t marks, std::uint64_t braces)
+{
+    if (role == ROLE_CODE || !marks) return role;
+    if (role == ROLE_LINE_START && !(marks & (marks - 1)) && (marks & braces)) return ROLE_BRACE;
+    return ROLE_CODE;
+}
+
 // Scans the window from byte i to its end, adding tokens to the batch. With
 // no batch, the bytes are known to hold no CR and no LF, so no token can come.
 void scan_window(scan_state& scan_in_out, window& w, int i, scan_batch* batch)
@@ -168,7 +339,49 @@ void scan_window(scan_state& scan_in_out, window& w, int i, scan_batch* batch)
         // An if-chain in order of frequency: measured faster here than the
         // jump table that a switch compiles to.
         const skip_kind kind = skip.kind;
-        if (kind == SKIP_TO_STOP_BYTES) {
+        if (kind == SKIP_LINE_RUN) {
+            const line_run& run = tables.lines;
+            const std::uint64_t lfs = w.mask(lf_mask_index);
+            std::uint64_t stops = w.mask(run.stop_set), cr_lf = 0;
+            if (run.cr_lf_ends_lines) {
+                // Each CR that an LF follows in this window ends a line; its LF is part of that line end.
+                cr_lf = w.mask(cr_mask_index) & (lfs >> 1);
+                stops &= ~cr_lf;
+            }
+            stops &= from(i) & w.valid;
+            const int limit = stops ? lowest(stops) : w.length;
+            if (limit > i) {
+                const std::uint64_t marks = ~(w.mask(white_space_mask_index) | lfs | cr_lf);
+                const std::uint64_t braces = w.mask(run.brace_set);
+                std::uint64_t line_ends = (cr_lf | (lfs & ~(cr_lf << 1))) & span(i, limit);
+                int role = skip.run_role, start = i;
+                while (line_ends) {
+                    const int end = lowest(line_ends);
+                    line_ends &= line_ends - 1;
+                    const std::uint64_t line = start < end ? span(start, end) : 0;
+                    batch->entries[count++] = line_run_token(run, role, marks & line, braces);
+                    role = ROLE_LINE_START;
+                    start = end + 1 + static_cast<int>((cr_lf >> end) & 1);
+                }
+                if (start < limit) role = line_run_role_after(role, marks & span(start, limit), braces);
+                scan.state = run.state[role];
+                i = start > limit ? start : limit;
+            }
+            if (i >= w.length) break;
+        } else if (kind == SKIP_COMMENT_RUN) {
+            const comment_run& run = tables.comments[skip.run_role];
+            const std::uint64_t stars = w.mask(run.star_set);
+            // A star that a closer follows, or the last star in hand, which the next input may close.
+            const std::uint64_t ends = (stars & (w.mask(run.closer_set) >> 1)) |
+                                       (stars & (std::uint64_t{1} << (w.length - 1))) | w.mask(run.stop_set);
+            const std::uint64_t found = ends & from(i) & w.valid;
+            const int limit = found ? lowest(found) : w.length;
+            for (std::uint64_t line_ends = w.mask(lf_mask_index) & span(i, limit); line_ends;
+                 line_ends &= line_ends - 1)
+                batch->entries[count++] = run.token;
+            i = limit;
+            if (i >= w.length) break;
+        } else if (kind == SKIP_TO_STOP_BYTES) {
             const std::uint64_t stops = w.mask(skip.stop_set) & from(i) & w.valid;
             if (!stops) break;
             i = lowest(stops);

@@ -16,13 +16,20 @@ constexpr std::size_t input_block_size = 128 * 1024;
 // 0.028 s into an aligned buffer and 0.127 s into one 16 bytes off).
 constexpr std::size_t buffer_alignment = 4096;
 
+// Reads the next block. A read that comes short and brings the bytes read to
+// the size the file had when the scan began has reached the end: the read
+// that would return nothing is left out. A file that has grown or shrunk
+// since then does not meet that test and is read until a read returns nothing.
 block_status next_file_block(void* context, const unsigned char*& begin, const unsigned char*& end)
 {
-    const line_scanner::file_blocks& blocks = *static_cast<line_scanner::file_blocks*>(context);
+    line_scanner::file_blocks& blocks = *static_cast<line_scanner::file_blocks*>(context);
+    if (blocks.at_end) return block_status::end;
     for (;;) {
         int error = 0;
         const long count = platform_read_file(blocks.input, blocks.buffer, input_block_size, error);
         if (count > 0) {
+            blocks.bytes_read += count;
+            blocks.at_end = static_cast<std::size_t>(count) < input_block_size && blocks.bytes_read == blocks.size;
             begin = blocks.buffer;
             end = blocks.buffer + count;
             return block_status::block;
@@ -54,6 +61,7 @@ void delete_input_buffer(unsigned char* buffer)
 line_scanner::line_scanner(platform_file input, unsigned char* buffer)
     : blocks_{input, buffer}, driver_(make_scan_driver({next_file_block, &blocks_}))
 {
+    if (!platform_regular_file_size(input, blocks_.size)) blocks_.size = -1;
 }
 
 int line_scanner::next_token()

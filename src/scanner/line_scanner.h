@@ -24,6 +24,9 @@ public:
     struct file_blocks {
         platform_file input;
         unsigned char* buffer;
+        long long size = -1;  // the file's size when the scan began, or -1 when unknown
+        long long bytes_read = 0;
+        bool at_end = false;  // a short read brought the count to the size: no read is left to do
     };
 
 private:

@@ -8,7 +8,7 @@ program prints) or a hole in the tests.
 Usage: tests/tools/automaton_mutants.py [build-dir] [count] [seed]
 The build directory must be configured with the tests (the default: build).
 It restores the sources when it ends, whatever happens."""
-import pathlib, random, re, subprocess, sys
+import pathlib, random, re, resource, subprocess, sys
 
 root = pathlib.Path(__file__).resolve().parents[2]
 build = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else root / "build"
@@ -35,6 +35,8 @@ def mutant():
         token = random.choice(end_tokens)
         return kind, f"end token of {condition_names[index]} := {token}", index, token
     state, cls = random.choice(states), random.choice(classes)
+    if kind == "token":
+        cls = random.choice(["CLASS_LF", "CLASS_CR"])  # where line tokens are returned
     if kind == "next":
         edit = f"table[{state}][{cls}].next = {random.choice(states)};"
     elif kind == "action":
@@ -64,9 +66,14 @@ def caught():
     built = subprocess.run(["cmake", "--build", str(build), "--target", "tallyx_tests"], capture_output=True)
     if built.returncode != 0:
         return "does not build"
-    run = subprocess.run([str(build / "tests/tallyx_tests"),
-                          "--gtest_filter=line_scanner.*:automaton.*:byte_search.*", "--gtest_brief=1"],
-                         capture_output=True)
+    def limit_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+    try:
+        run = subprocess.run([str(build / "tests/tallyx_tests"),
+                              "--gtest_filter=line_scanner.*:automaton.*:byte_search.*", "--gtest_brief=1"],
+                             capture_output=True, timeout=120, preexec_fn=limit_memory)
+    except subprocess.TimeoutExpired:
+        return "caught (hang)"
     return "caught" if run.returncode != 0 else None
 
 
