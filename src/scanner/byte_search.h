@@ -14,11 +14,13 @@
 struct stop_bytes {
     unsigned char byte[5];
     byte_vector vector[5];
+    int count;  // how many of them differ
 };
 
 inline stop_bytes make_stop_bytes(const unsigned char* bytes, int count)
 {
     stop_bytes stops{};
+    stops.count = count;
     for (int i = 0; i < 5; ++i) {
         stops.byte[i] = bytes[i < count ? i : 0];
         stops.vector[i] = broadcast(stops.byte[i]);
@@ -26,17 +28,29 @@ inline stop_bytes make_stop_bytes(const unsigned char* bytes, int count)
     return stops;
 }
 
-// The bytes of the 64 at `bytes` that are one of the stop bytes.
-inline std::uint64_t stop_byte_mask(const unsigned char* bytes, const stop_bytes& stops)
+template <int count>
+std::uint64_t stop_byte_mask_of(const unsigned char* bytes, const stop_bytes& stops)
 {
     std::uint64_t bits = 0;
     for (int part = 0; part < 4; ++part) {
         const byte_vector v = load_vector(bytes + 16 * part);
-        const byte_vector hit = (byte_vector)((v == stops.vector[0]) | (v == stops.vector[1]) | (v == stops.vector[2]) |
-                                              (v == stops.vector[3]) | (v == stops.vector[4]));
+        byte_vector hit = (byte_vector)(v == stops.vector[0]);
+        for (int k = 1; k < count; ++k) hit |= (byte_vector)(v == stops.vector[k]);
         bits |= lane_bits(hit) << (16 * part);
     }
     return bits;
+}
+
+// The bytes of the 64 at `bytes` that are one of the stop bytes.
+inline std::uint64_t stop_byte_mask(const unsigned char* bytes, const stop_bytes& stops)
+{
+    switch (stops.count) {
+    case 1: return stop_byte_mask_of<1>(bytes, stops);
+    case 2: return stop_byte_mask_of<2>(bytes, stops);
+    case 3: return stop_byte_mask_of<3>(bytes, stops);
+    case 4: return stop_byte_mask_of<4>(bytes, stops);
+    default: return stop_byte_mask_of<5>(bytes, stops);
+    }
 }
 
 // The bytes of the 64 at `bytes` that are white space: 0x09, 0x0B, 0x0C, 0x0E to 0x20.

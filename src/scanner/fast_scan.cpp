@@ -84,7 +84,8 @@ int add_stop_set(fast_tables& t, const unsigned char* bytes, int count)
 {
     const stop_bytes wanted = make_stop_bytes(bytes, count);
     for (int i = 0; i < t.stop_set_count; ++i)
-        if (std::memcmp(t.stop_sets[i].byte, wanted.byte, sizeof wanted.byte) == 0) return i;
+        if (t.stop_sets[i].count == count && std::memcmp(t.stop_sets[i].byte, wanted.byte, sizeof wanted.byte) == 0)
+            return i;
     if (t.stop_set_count == max_stop_sets) return -1;
     t.stop_sets[t.stop_set_count] = wanted;
     return t.stop_set_count++;
