@@ -100,6 +100,15 @@ t_cold_wc=$(printf '%s\n' "${cold_b[@]}" | median_seconds)
 echo "cold cache: tallyx -s -c: ${t_cold} s   wc -l: ${t_cold_wc} s   ratio: $(awk "BEGIN {printf \"%.2f\", $t_cold / $t_cold_wc}")"
 peak=$(TALLYX_THREADS=16 /usr/bin/time -f '%M' "$tallyx" -s -c 2>&1 >/dev/null | tail -1)
 echo "peak memory at 16 threads: $(awk "BEGIN {printf \"%.1f\", $peak / 1024}") MiB"
+# One big file: the selected headers concatenated to 64 MiB, one thread against wc -l.
+mkdir -p "$work/big"
+while [ "$(stat -c %s "$work/big/headers.h" 2>/dev/null || echo 0)" -lt $((64 << 20)) ]; do
+    select_files | xargs -0 cat >>"$work/big/headers.h"
+done
+truncate -s $((64 << 20)) "$work/big/headers.h"
+read -r t_big t_big_wc < <(paired_medians "TALLYX_THREADS=1 '$tallyx' -d '$work/big' h" "wc -l '$work/big/headers.h'")
+echo "one 64 MiB file of headers: tallyx: ${t_big} s   wc -l: ${t_big_wc} s   ratio: $(awk "BEGIN {printf \"%.2f\", $t_big / $t_big_wc}")"
+rm -rf "$work/big"
 cd - >/dev/null
 echo
 

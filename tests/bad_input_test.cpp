@@ -80,6 +80,27 @@ TEST_P(bad_input, binary_contents_are_counted_like_any_bytes)
     EXPECT_EQ(result.status, 0);
 }
 
+// Sizes at the read block's edges: the read that would find the end is left
+// out only when a short read brings the count to the size.
+TEST_P(bad_input, files_at_read_block_edges)
+{
+    temporary_tree tree;
+    std::string rows;
+    const std::size_t block = 128 * 1024;
+    for (const std::size_t size : {block - 1, block, block + 1, 2 * block, 2 * block + 7}) {
+        std::string contents(size, 'x');
+        for (std::size_t i = 99; i < size; i += 100) contents[i] = '\n';
+        contents[size - 1] = size % 2 ? '{' : '\n';
+        const std::string name = "size" + std::to_string(size) + ".c";
+        tree.write(name, contents);
+        rows += expected_row(contents, name);
+    }
+    const program_result result = run_in(tree.root(), {"-v", "-d", ".", "c"});
+    EXPECT_EQ(result.out.substr(0, result.out.find("\nProcessed")),
+              banner + listing(".c") + "Directory: .\n\n" + table_header + rows + "\n");
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST_P(bad_input, read_failure_is_fatal_with_status_2)
 {
     POSIX_ONLY("/proc");
