@@ -10,7 +10,7 @@ namespace {
 
 // How many files may be open and in flight for each counting thread, and how
 // many entries may wait in all, however slow the oldest file is to count.
-constexpr std::size_t files_in_flight_per_thread = 4;
+constexpr std::size_t files_in_flight_per_thread = 8;
 constexpr std::size_t max_waiting_entries = 4096;
 
 bool is_ready(const report_entry& entry)
