@@ -2,8 +2,9 @@
 """Mutation check of the scanner's tables: changes one transition (its next
 state, its action or its token) or one end-of-input token at a time, rebuilds
 the test binary and runs the scanner suites, and lists every mutant that they
-do not catch. A surviving mutant is either equivalent (it changes nothing the
-program prints) or a hole in the tests.
+do not catch. Every mutant changes the tables (one that would leave them as
+they were is drawn again), so a surviving mutant is either equivalent (it
+changes nothing the program prints) or a hole in the tests.
 
 Usage: tests/tools/automaton_mutants.py [build-dir] [count] [seed]
 The build directory must be configured with the tests (the default: build).
@@ -25,6 +26,8 @@ condition_names = re.findall(r"^\s+([A-Z_]+),", original_conditions.split("enum 
 classes = ["CLASS_LF", "CLASS_CR", "CLASS_WHITE_SPACE", "CLASS_DOUBLE_QUOTE", "CLASS_SINGLE_QUOTE",
            "CLASS_ASTERISK", "CLASS_SLASH", "CLASS_BACKSLASH", "CLASS_BRACE", "CLASS_OTHER"]
 end_tokens = [3, 7] + list(range(1000, 1010))
+end_tokens_body = original_conditions.split("inline constexpr int end_of_input_tokens[] = {")[1].split("};")[0]
+current_end_tokens = [int(re.search(r"\d+", line).group()) for line in end_tokens_body.strip("\n").split("\n")]
 hook = "    return table;\n}\n\ninline constexpr transition_table transitions"
 
 
@@ -32,7 +35,7 @@ def mutant():
     kind = random.choice(["next", "next", "action", "token", "end"])
     if kind == "end":
         index = random.randrange(len(condition_names))
-        token = random.choice(end_tokens)
+        token = random.choice([t for t in end_tokens if t != current_end_tokens[index]])
         return kind, f"end token of {condition_names[index]} := {token}", index, token
     state, cls = random.choice(states), random.choice(classes)
     if kind == "token":
@@ -46,11 +49,17 @@ def mutant():
     else:
         edit = (f"if (table[{state}][{cls}].action == ACTION_RETURN) "
                 f"table[{state}][{cls}].token = {random.randint(1, 9)};")
-    return kind, edit, None, None
+    # A step that the edit leaves as it was fails the table's constant
+    # evaluation: such a mutant does not build and is drawn again.
+    cell = f"table[{state}][{cls}]"
+    guarded = (f"{{ const automaton_step was = {cell}; {edit} "
+               f"if (was.next == {cell}.next && was.action == {cell}.action && was.token == {cell}.token) "
+               f"throw \"unchanged\"; }}")
+    return kind, edit, guarded, None
 
 
 def apply(m):
-    kind, edit, index, token = m
+    kind, _, index, token = m  # index: the condition, or the guarded edit of a step
     automaton.write_text(original_automaton)
     conditions.write_text(original_conditions)
     if kind == "end":
@@ -59,7 +68,7 @@ def apply(m):
         lines[index] = re.sub(r"\d+", str(token), lines[index], count=1)
         conditions.write_text(original_conditions.replace(body, "\n" + "\n".join(lines) + "\n"))
     else:
-        automaton.write_text(original_automaton.replace(hook, "    " + edit + "\n" + hook, 1))
+        automaton.write_text(original_automaton.replace(hook, "    " + index + "\n" + hook, 1))
 
 
 def caught():
@@ -80,9 +89,14 @@ def caught():
 survivors = []
 try:
     for i in range(count):
-        m = mutant()
-        apply(m)
-        verdict = caught()
+        for _ in range(100):
+            m = mutant()
+            apply(m)
+            verdict = caught()
+            if verdict != "does not build":
+                break
+        else:
+            sys.exit("no mutant that builds: does the unchanged source build?")
         print(f"{i + 1:3d} {verdict or 'SURVIVED':15s} {m[1]}", flush=True)
         if verdict is None:
             survivors.append(m[1])
