@@ -310,16 +310,8 @@ inline int highest(std::uint64_t bits) { return 63 - __builtin_clzll(bits); }
 // Bits from..to-1 (from < 64).
 inline std::uint64_t span(int first, int end) { return from(first) & (end >= 64 ? ~std::uint64_t{0} : ~from(end)); }
 
-// The token of a whole line of a line run, from its role at the line's start
-// and the bytes in it that are not white space.
-inline int line_run_token(const line_run& run, int role, std::uint64_t marks, std::uint64_t braces)
-{
-    if (role == ROLE_CODE) return run.token[ROLE_CODE];
-    if (!marks) return run.token[role];
-    if (role == ROLE_LINE_START && !(marks & (marks - 1)) && (marks & braces)) return run.token[ROLE_BRACE];
-    return run.token[ROLE_CODE];
-}
-
+// The role that a line run reaches from a role over bytes whose marks are
+// those that are not white space; a line end there returns that role's token.
 inline int line_run_role_after(int role, std::uint64_t marks, std::uint64_t braces)
 {
     if (role == ROLE_CODE || !marks) return role;
@@ -360,7 +352,7 @@ void scan_window(scan_state& scan_in_out, window& w, int i, scan_batch* batch)
                     const int end = lowest(line_ends);
                     line_ends &= line_ends - 1;
                     const std::uint64_t line = start < end ? span(start, end) : 0;
-                    batch->entries[count++] = line_run_token(run, role, marks & line, braces);
+                    batch->entries[count++] = run.token[line_run_role_after(role, marks & line, braces)];
                     role = ROLE_LINE_START;
                     start = end + 1 + static_cast<int>((cr_lf >> end) & 1);
                 }

@@ -1,7 +1,5 @@
 #include "line_scanner.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 
 namespace {
@@ -40,12 +38,6 @@ block_status next_file_block(void* context, const unsigned char*& begin, const u
 }
 
 }  // namespace
-
-void scanner_fatal(const char* message)
-{
-    std::fprintf(stderr, "%s\n", message);
-    std::exit(2);
-}
 
 unsigned char* new_input_buffer()
 {

@@ -42,7 +42,3 @@ void delete_input_buffer(unsigned char* buffer);
 // The scanner's fatal messages, printed as the last words of a run.
 inline constexpr const char* scanner_read_failed = "input in flex scanner failed";
 inline constexpr const char* scanner_out_of_memory = "out of dynamic memory in yy_create_buffer()";
-
-// Ends the process the way every scanner failure does: the message and a line
-// end on standard error, exit status 2.
-[[noreturn]] void scanner_fatal(const char* message);

@@ -9,7 +9,7 @@ bool scan_directory(name_set& files, name_set& subdirectories, report_queue& rep
     int error = 0;
     directory_listing* listing;
     while (!(listing = platform_open_listing(error)))
-        if (!platform_out_of_descriptors(error) || !wait_for_oldest_file(report)) return false;
+        if (!made_room_to_open(report, error)) return false;
     std::string name;
     entry_kind kind;
     while (platform_next_entry(listing, name, kind)) {

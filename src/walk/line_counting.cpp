@@ -77,7 +77,7 @@ void count_file(report_queue& report, const std::string& name)
     int error = 0;
     platform_file file;
     while (!platform_open_file(name.c_str(), file, error)) {
-        if (!platform_out_of_descriptors(error) || !wait_for_oldest_file(report)) {
+        if (!made_room_to_open(report, error)) {
             report_event(report, report_kind::cannot_open, name, error);
             return;
         }

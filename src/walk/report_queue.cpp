@@ -5,6 +5,7 @@
 
 #include "directory_table.h"
 #include "line_counting.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -98,9 +99,9 @@ void report_file(report_queue& report, const std::string& name, platform_file fi
     write_ready(report);
 }
 
-bool wait_for_oldest_file(report_queue& report)
+bool made_room_to_open(report_queue& report, int error)
 {
-    if (report.files_in_flight == 0) return false;
+    if (!platform_out_of_descriptors(error) || report.files_in_flight == 0) return false;
     for (;;) {
         const bool file = report.entries.front().kind == report_kind::file;
         write_oldest(report);

@@ -47,10 +47,11 @@ void report_event(report_queue& report, report_kind kind, const std::string& nam
 // Adds a file opened for counting and hands it to the counting threads.
 void report_file(report_queue& report, const std::string& name, platform_file file);
 
-// Writes entries up to and including the oldest file still in flight, once it
-// is counted, so that its descriptor is free again. False when no file is in
-// flight.
-bool wait_for_oldest_file(report_queue& report);
+// After an open that failed with error: when the process is out of
+// descriptors and a file is in flight, writes the entries up to and including
+// the oldest such file, once it is counted, so that its descriptor is free
+// again, and returns true: the open may be tried again. False otherwise.
+bool made_room_to_open(report_queue& report, int error);
 
 // Writes every entry left, then stops the counting threads.
 void finish_report(report_queue& report);
