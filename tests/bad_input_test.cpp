@@ -12,9 +12,9 @@
 #include <random>
 #include <string>
 
+#include "pipeline/line_tally.h"
 #include "program_runner.h"
 #include "scanner/scan_memory.h"
-#include "walk/line_counting.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "main/extension_list.h"
 #include "main/run_summary.h"
+#include "pipeline/line_tally.h"
 #include "scanner/line_tokens.h"
 #include "walk/file_selection.h"
-#include "walk/line_counting.h"
 #include "walk/run_records.h"
 #include "walk/subdirectory_walk.h"
 

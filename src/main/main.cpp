@@ -5,11 +5,11 @@
 #include "arguments.h"
 #include "exit_status.h"
 #include "extension_list.h"
+#include "pipeline/report.h"
 #include "platform/platform.h"
 #include "run_summary.h"
 #include "texts.h"
 #include "thread_count.h"
-#include "walk/report_queue.h"
 #include "walk/run_records.h"
 #include "walk/start_directory.h"
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     }
     print_extension_list("Processing files with extensions %s\n\n", extensions);
     report_queue report;
-    start_report(report, options.verbose, counting_thread_count());
+    start_report(report, counting_thread_count());
     const bool completed = process_start_directory(options, extensions, report);
     finish_report(report);
     if (!completed) end_run(exit_directory_error);

@@ -2,18 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+
+#include "platform/platform.h"
 
 namespace {
 
 // Beyond this, more threads only cost memory (a read buffer each) and descriptors.
 constexpr long max_threads = 256;
 
+// One for each processor the process may run on.
 int default_thread_count()
 {
-    const unsigned hardware = std::thread::hardware_concurrency();
-    if (hardware == 0) return 1;
-    return hardware > max_threads ? static_cast<int>(max_threads) : static_cast<int>(hardware);
+    const int processors = platform_available_processors();
+    return processors > max_threads ? static_cast<int>(max_threads) : processors;
 }
 
 // A decimal number of at least 1, with nothing else around it; capped at max_threads.

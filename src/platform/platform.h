@@ -1,5 +1,7 @@
-// The few operating-system services the program uses: listing the current
-// directory, changing and reading the working directory, and reading files.
+// The few operating-system services the program uses: holding a directory
+// open, listing it, opening files relative to it, changing and reading the
+// working directory, reading files, and what the process may use (processors,
+// descriptors).
 // Each procedure reports success or failure and an error number, and prints
 // nothing; the one implementation in use is chosen by the build.
 #pragma once
@@ -25,11 +27,22 @@ std::vector<std::string> platform_arguments(int argc, char** argv);
 void platform_prepare_output();
 void platform_restore_output();
 
+// A directory held open, so that its files can be opened relative to it from
+// any thread while the working directory moves on. On POSIX systems it holds
+// a descriptor.
+struct platform_directory;
+
+// Holds the current directory open. Returns nullptr and sets error when it
+// cannot be opened for reading.
+platform_directory* platform_open_current_directory(int& error);
+
+void platform_close_directory(platform_directory* directory);
+
 struct directory_listing;
 
-// Starts listing the current directory. Returns nullptr and sets error when
-// the directory cannot be opened for listing.
-directory_listing* platform_open_listing(int& error);
+// Starts listing a held directory. Returns nullptr and sets error when the
+// listing cannot be started (it may need a descriptor of its own).
+directory_listing* platform_open_listing(const platform_directory* directory, int& error);
 
 // The next entry of the listing: false once there is none left. Every entry
 // is given, "." and ".." and hidden ones included.
@@ -48,8 +61,9 @@ struct platform_file {
     int descriptor = -1;
 };
 
-// Opens a file for reading its bytes as they are. False, with error set, on failure.
-bool platform_open_file(const char* name, platform_file& file, int& error);
+// Opens a file of a held directory, by its bare name, for reading its bytes as
+// they are. False, with error set, on failure. Safe on any thread.
+bool platform_open_file(const platform_directory* directory, const char* name, platform_file& file, int& error);
 
 // Reads up to size bytes: the count read, 0 at the end of the file, or -1 with
 // error set (an interrupted call included, which the caller may retry).
@@ -63,6 +77,15 @@ void platform_close_file(platform_file file);
 // Whether an error number says that the process or the system has no
 // descriptor left, so that an open may succeed once others are closed.
 bool platform_out_of_descriptors(int error);
+
+// How many more descriptors the process may open, at most limit: what its
+// descriptor limit leaves beside those already open. Counted exactly only
+// when the limit is small; otherwise a guess that leaves a margin.
+int platform_descriptors_left(int limit);
+
+// How many processors the process may run on: those its affinity allows,
+// and no more than a CPU quota of its control group grants. At least 1.
+int platform_available_processors();
 
 // The error number that an interrupted call reports.
 int platform_interrupted_error();

@@ -2,26 +2,71 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "platform.h"
+
+struct platform_directory {
+    int descriptor;
+};
+
+platform_directory* platform_open_current_directory(int& error)
+{
+    const int descriptor = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = errno;
+        return nullptr;
+    }
+    platform_directory* directory = new (std::nothrow) platform_directory{descriptor};
+    if (!directory) {
+        close(descriptor);
+        error = ENOMEM;
+    }
+    return directory;
+}
+
+void platform_close_directory(platform_directory* directory)
+{
+    if (!directory) return;
+    close(directory->descriptor);
+    delete directory;
+}
 
 struct directory_listing {
     DIR* dir;
 };
 
-directory_listing* platform_open_listing(int& error)
+// The listing reads through a descriptor of its own, since closing it closes
+// that descriptor, while the held one stays open for the directory's files.
+// The two share a position: a held directory is listed once.
+directory_listing* platform_open_listing(const platform_directory* directory, int& error)
 {
-    DIR* dir = opendir(".");
-    if (!dir) {
+    const int descriptor = fcntl(directory->descriptor, F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) {
         error = errno;
         return nullptr;
     }
-    return new directory_listing{dir};
+    DIR* dir = fdopendir(descriptor);
+    directory_listing* listing = dir ? new (std::nothrow) directory_listing{dir} : nullptr;
+    if (!listing) {
+        error = dir ? ENOMEM : errno;
+        if (dir)
+            closedir(dir);
+        else
+            close(descriptor);
+        return nullptr;
+    }
+    return listing;
 }
 
 namespace {
@@ -100,10 +145,10 @@ bool platform_current_directory(std::string& path, int& error)
     }
 }
 
-bool platform_open_file(const char* name, platform_file& file, int& error)
+bool platform_open_file(const platform_directory* directory, const char* name, platform_file& file, int& error)
 {
     // O_NONBLOCK: should a special file take a listed file's place, opening it must not wait.
-    const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = openat(directory->descriptor, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         error = errno;
         return false;
@@ -130,6 +175,85 @@ bool platform_regular_file_size(platform_file file, long long& size)
 void platform_close_file(platform_file file) { close(file.descriptor); }
 
 bool platform_out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+int platform_descriptors_left(int limit)
+{
+    rlimit descriptors;
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY ||
+        descriptors.rlim_cur > static_cast<rlim_t>(limit) + 64)
+        return limit;
+    // A small limit: count the descriptors open now, one cheap call each.
+    const int highest = static_cast<int>(descriptors.rlim_cur);
+    int open_now = 0;
+    for (int descriptor = 0; descriptor < highest; ++descriptor)
+        if (fcntl(descriptor, F_GETFD) != -1) ++open_now;
+    const int left = highest - open_now;
+    return left < limit ? left : limit;
+}
+
+namespace {
+
+// The CPU quota of the process's control group, in processors rounded up, or
+// 0 when none is set or none can be read (cgroup v2 cpu.max, then v1).
+int cgroup_quota_processors()
+{
+    std::string group;
+    if (FILE* file = std::fopen("/proc/self/cgroup", "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, file)) {
+            if (std::strncmp(line, "0::", 3) == 0) {
+                group.assign(line + 3);
+                while (!group.empty() && (group.back() == '\n' || group.back() == '/')) group.pop_back();
+                break;
+            }
+        }
+        std::fclose(file);
+    }
+    const auto read_two = [](const std::string& path, const char* format, long long& a, long long& b) {
+        FILE* file = std::fopen(path.c_str(), "r");
+        if (!file) return false;
+        const bool read = std::fscanf(file, format, &a, &b) == 2;
+        std::fclose(file);
+        return read;
+    };
+    long long quota = 0, period = 0;
+    for (const std::string& path : {"/sys/fs/cgroup" + group + "/cpu.max", std::string("/sys/fs/cgroup/cpu.max")})
+        if (read_two(path, "%lld %lld", quota, period)) break;
+    if (quota <= 0 || period <= 0) {
+        long long v1_quota = 0, v1_period = 0;
+        FILE* file = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "r");
+        if (file) {
+            if (std::fscanf(file, "%lld", &v1_quota) != 1) v1_quota = 0;
+            std::fclose(file);
+        }
+        file = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_period_us", "r");
+        if (file) {
+            if (std::fscanf(file, "%lld", &v1_period) != 1) v1_period = 0;
+            std::fclose(file);
+        }
+        quota = v1_quota;
+        period = v1_period;
+    }
+    if (quota <= 0 || period <= 0) return 0;
+    return static_cast<int>((quota + period - 1) / period);
+}
+
+}  // namespace
+
+int platform_available_processors()
+{
+    int processors = 0;
+#ifdef CPU_COUNT
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = CPU_COUNT(&allowed);
+#endif
+    if (processors <= 0) {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        processors = online > 0 ? static_cast<int>(online) : 1;
+    }
+    const int quota = cgroup_quota_processors();
+    return quota > 0 && quota < processors ? quota : processors;
+}
 
 int platform_interrupted_error() { return EINTR; }
 

@@ -39,16 +39,38 @@ std::wstring to_wide(const char* text)
 
 }  // namespace
 
+// Windows has no descriptor for a directory to open files relative to: a held
+// directory is its absolute path, and its files are opened by full path.
+struct platform_directory {
+    std::wstring path;  // ends with a separator
+};
+
+platform_directory* platform_open_current_directory(int& error)
+{
+    wchar_t* text = _wgetcwd(nullptr, 0);
+    if (!text) {
+        error = errno;
+        return nullptr;
+    }
+    platform_directory* directory = new platform_directory{text};
+    free(text);
+    if (directory->path.empty() || (directory->path.back() != L'\\' && directory->path.back() != L'/'))
+        directory->path += L'\\';
+    return directory;
+}
+
+void platform_close_directory(platform_directory* directory) { delete directory; }
+
 struct directory_listing {
     intptr_t handle;
     _wfinddata64i32_t entry;
     bool have_entry;  // the entry that _wfindfirst64i32 gave is still to be handed out
 };
 
-directory_listing* platform_open_listing(int& error)
+directory_listing* platform_open_listing(const platform_directory* directory, int& error)
 {
     directory_listing* listing = new directory_listing{};
-    listing->handle = _wfindfirst64i32(L"*.*", &listing->entry);
+    listing->handle = _wfindfirst64i32((directory->path + L"*.*").c_str(), &listing->entry);
     if (listing->handle == -1) {
         error = errno;
         delete listing;
@@ -96,10 +118,10 @@ bool platform_current_directory(std::string& path, int& error)
     return true;
 }
 
-bool platform_open_file(const char* name, platform_file& file, int& error)
+bool platform_open_file(const platform_directory* directory, const char* name, platform_file& file, int& error)
 {
     // Binary: the bytes as they are, so that a tree counts alike on every system.
-    const int descriptor = _wopen(to_wide(name).c_str(), _O_RDONLY | _O_BINARY);
+    const int descriptor = _wopen((directory->path + to_wide(name)).c_str(), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
         error = errno;
         return false;
@@ -126,6 +148,23 @@ bool platform_regular_file_size(platform_file file, long long& size)
 void platform_close_file(platform_file file) { _close(file.descriptor); }
 
 bool platform_out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// The C runtime's descriptor table holds 8192; the program keeps far fewer open.
+int platform_descriptors_left(int limit) { return limit < 2048 ? limit : 2048; }
+
+int platform_available_processors()
+{
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    int processors = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask))
+        for (; process_mask; process_mask &= process_mask - 1) ++processors;
+    if (processors <= 0) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        processors = info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+    }
+    return processors;
+}
 
 int platform_interrupted_error() { return EINTR; }
 

@@ -1,11 +1,23 @@
-// Listing the current directory into its files and its subdirectories.
+// Holding the current directory open, and listing it into its files and its
+// subdirectories.
 #pragma once
 
-#include "report_queue.h"
+#include "pipeline/report.h"
 #include "run_records.h"
 
-// Empties both sets and fills them from the current directory; false when the
-// directory cannot be listed at all (both sets then stay empty). Special files
-// and links to directories go into neither set. Should the process be out of
-// descriptors, it waits for files in the report to be done and tries again.
-bool scan_directory(name_set& files, name_set& subdirectories, report_queue& report);
+// Holds the current directory open for its listing and its files, once the
+// report has room for another held directory; nullptr when it cannot be
+// opened (the directory then counts as empty). Out of descriptors, it is
+// tried exactly once more after the whole report is written.
+platform_directory* hold_current_directory(report_queue& report);
+
+// Empties both sets and fills them from a held directory; false when it
+// cannot be listed at all, or is none (both sets then stay empty). Special
+// files and links to directories go into neither set. Out of descriptors,
+// the listing is tried exactly once more after the whole report is written.
+bool scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
+                    report_queue& report);
+
+// Hands a held directory back to the report, which closes it once its files
+// are written.
+void release_directory(report_queue& report, platform_directory* directory);

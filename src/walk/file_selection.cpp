@@ -1,7 +1,5 @@
 #include "file_selection.h"
 
-#include "line_counting.h"
-
 bool extension_of(const std::string& name, std::string& extension)
 {
     const std::size_t dot = name.rfind('.');
@@ -10,18 +8,18 @@ bool extension_of(const std::string& name, std::string& extension)
     return true;
 }
 
-void process_files(const std::string& label, const name_set& files, const extension_set& extensions,
-                   report_queue& report)
+void process_files(const std::string& label, const platform_directory* directory, const name_set& files,
+                   const run_options& options, const extension_set& extensions, report_queue& report)
 {
     bool header_added = false;
     std::string extension;
     for (const std::string& name : files) {
         if (!extension_of(name, extension) || !extensions.count(extension)) continue;
-        if (report.verbose && !header_added) {
+        if (options.verbose && !header_added) {
             report_event(report, report_kind::table_header, label);
             header_added = true;
         }
-        count_file(report, name);
+        report_file(report, directory, name, options.verbose);
     }
     if (header_added) report_event(report, report_kind::table_end);
 }

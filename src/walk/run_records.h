@@ -1,9 +1,8 @@
-// The records that the whole run shares: the options, the extensions to
-// count, the name sets of a directory listing, and the line counters of one
-// file and of the run.
+// The records that the walk shares with the command line: the options, the
+// extensions to count, and the name sets of a directory listing. The line
+// counters live with the report (pipeline/line_tally.h).
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -34,22 +33,3 @@ struct byte_order_less {
 
 // Bare directory entry names.
 using name_set = std::set<std::string, byte_order_less>;
-
-// Counters are 64-bit so that no count wraps, however large the tree.
-using line_count = std::int64_t;
-
-struct line_tally {
-    line_count total = 0;
-    line_count code = 0;
-    line_count commented = 0;
-    line_count cpp_comment = 0;
-    line_count c_comment = 0;
-    line_count empty = 0;
-    line_count brace = 0;
-};
-
-struct run_totals {
-    line_count files = 0;
-    line_count directories = 1;  // the start directory
-    line_tally lines;
-};

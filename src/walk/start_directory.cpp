@@ -20,7 +20,9 @@ bool process_start_directory(const run_options& options, const extension_set& ex
     } else if (!platform_current_directory(label, error)) {
         label.assign(1, '.');  // the current directory cannot be named
     }
-    scan_directory(files, subdirectories, report);
-    process_files(label, files, extensions, report);
-    return options.recursive ? walk_subdirectories(subdirectories, extensions, report) : true;
+    platform_directory* const directory = hold_current_directory(report);
+    scan_directory(directory, files, subdirectories, report);
+    process_files(label, directory, files, options, extensions, report);
+    release_directory(report, directory);
+    return options.recursive ? walk_subdirectories(subdirectories, options, extensions, report) : true;
 }

@@ -2,7 +2,7 @@
 // and, with the recursive flag, walk the directories below it.
 #pragma once
 
-#include "report_queue.h"
+#include "pipeline/report.h"
 #include "run_records.h"
 
 // False when a directory could not be entered (the report's last entry says which).

@@ -26,7 +26,8 @@ bool change_directory_or_report(const std::string& name, report_queue& report)
 
 }  // namespace
 
-bool walk_subdirectories(name_set& start_subdirectories, const extension_set& extensions, report_queue& report)
+bool walk_subdirectories(name_set& start_subdirectories, const run_options& options, const extension_set& extensions,
+                         report_queue& report)
 {
     // For each directory entered, innermost last, its subdirectories still to
     // visit; below them all lies the start directory's set, which the caller
@@ -48,8 +49,10 @@ bool walk_subdirectories(name_set& start_subdirectories, const extension_set& ex
             path_components.push_back(*smallest);
             siblings.erase(smallest);
             pending_sets.emplace_back();
-            scan_directory(files, pending_sets.back(), report);
-            process_files(join_path_label(path_components), files, extensions, report);
+            platform_directory* const directory = hold_current_directory(report);
+            scan_directory(directory, files, pending_sets.back(), report);
+            process_files(join_path_label(path_components), directory, files, options, extensions, report);
+            release_directory(report, directory);
             files.clear();
         }
         if (pending_sets.empty()) return true;

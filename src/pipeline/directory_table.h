@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run_records.h"
+#include "line_tally.h"
 
 void print_table_header(const std::string& label);
 void print_table_row(const line_tally& tally, const std::string& name);

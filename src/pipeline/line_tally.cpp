@@ -1,9 +1,6 @@
-#include "line_counting.h"
+#include "line_tally.h"
 
-#include <cstdio>
-
-#include "platform/platform.h"
-#include "scanner/line_scanner.h"
+#include "scanner/line_tokens.h"
 
 namespace {
 
@@ -50,37 +47,4 @@ void add_tally(line_tally& sum, const line_tally& file)
     sum.c_comment += file.c_comment;
     sum.empty += file.empty;
     sum.brace += file.brace;
-}
-
-void count_open_file(file_count& count, unsigned char* buffer)
-{
-    if (!buffer) {
-        count.fatal_message = scanner_out_of_memory;
-    } else {
-        line_scanner scanner(count.file, buffer);
-        for (;;) {
-            const int token = scanner.next_token();
-            if (token == SCAN_READ_FAILED) {
-                count.fatal_message = scanner_read_failed;
-                break;
-            }
-            add_token(count.tally, token);
-            if (is_end_token(token)) break;
-        }
-        count.default_rule_bytes = scanner.default_rule_bytes();
-    }
-    platform_close_file(count.file);
-}
-
-void count_file(report_queue& report, const std::string& name)
-{
-    int error = 0;
-    platform_file file;
-    while (!platform_open_file(name.c_str(), file, error)) {
-        if (!made_room_to_open(report, error)) {
-            report_event(report, report_kind::cannot_open, name, error);
-            return;
-        }
-    }
-    report_file(report, name, file);
 }

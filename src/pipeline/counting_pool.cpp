@@ -1,0 +1,202 @@
+#include "counting_pool.h"
+
+#include <chrono>
+#include <new>
+#include <system_error>
+
+#include "platform/cpu_relax.h"
+#include "scanner/line_scanner.h"
+
+namespace {
+
+// How long an idle worker, or the caller waiting for a file, spins before it
+// sleeps. Waking a sleeping thread costs the waker a system call of several
+// microseconds, most often on the caller's thread, which is the one the
+// whole run waits for; while the walk goes on, a file comes every few
+// microseconds.
+constexpr auto spin_time = std::chrono::microseconds(200);
+
+// Spins until ready() or the spin time is up; true when ready.
+template <class condition>
+bool spin_until(condition ready)
+{
+    const auto give_up = std::chrono::steady_clock::now() + spin_time;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            platform_cpu_relax();
+        }
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+    }
+}
+
+std::uint64_t untaken(const counting_pool& pool) { return pool.published.load() - pool.claimed.load(); }
+
+bool work_waiting(const counting_pool& pool) { return pool.claimed.load() < pool.published.load(); }
+
+// Takes the oldest untaken job, or nullptr when there is none. The slot is
+// read before the claim: once claimed, it may be written again at once.
+file_job* take_job(counting_pool& pool)
+{
+    std::uint64_t next = pool.claimed.load();
+    while (next < pool.published.load()) {
+        file_job* job = pool.ring[next % pool.ring_size].load();
+        if (pool.claimed.compare_exchange_weak(next, next + 1)) return job;
+    }
+    return nullptr;
+}
+
+// Takes this very job if no worker has taken it yet.
+bool take_this_job(counting_pool& pool, file_job& job)
+{
+    std::uint64_t slot = job.slot;
+    return pool.claimed.load() == slot && pool.claimed.compare_exchange_strong(slot, slot + 1);
+}
+
+void wake(std::mutex& lock, std::condition_variable& condition, bool all = false)
+{
+    std::lock_guard<std::mutex> held(lock);
+    if (all)
+        condition.notify_all();
+    else
+        condition.notify_one();
+}
+
+void count_and_finish_here(counting_pool& pool, file_job& job)
+{
+    count_here(pool, job);
+    job.done.store(true, std::memory_order_release);
+}
+
+void work(counting_pool& pool, unsigned char* buffer)
+{
+    for (;;) {
+        file_job* job = take_job(pool);
+        if (!job) {
+            pool.idle_workers.fetch_add(1);
+            if (!spin_until([&] { return work_waiting(pool) || pool.stopping.load(); })) {
+                std::unique_lock<std::mutex> held(pool.lock);
+                // Sequentially consistent, with the caller's store of published
+                // and its load of sleeping_workers in hand_over: either the
+                // caller sees this worker asleep and wakes it, or this worker
+                // sees the job in its wait condition.
+                pool.sleeping_workers.fetch_add(1);
+                pool.work_arrived.wait(held, [&] { return work_waiting(pool) || pool.stopping.load(); });
+                pool.sleeping_workers.fetch_sub(1);
+            }
+            pool.idle_workers.fetch_sub(1);
+            job = take_job(pool);
+            if (!job) {
+                if (pool.stopping.load() && !work_waiting(pool)) break;
+                continue;
+            }
+        }
+        // More jobs waiting and a worker asleep: wake it from here, not from the caller.
+        if (work_waiting(pool) && pool.sleeping_workers.load() > 0) wake(pool.lock, pool.work_arrived);
+        count_job(*job, buffer);
+        // Sequentially consistent, with the caller's store of caller_waiting
+        // and its load of done in wait_for: either this worker sees the
+        // caller waiting and wakes it, or the caller sees the job done.
+        job->done.store(true);
+        if (pool.caller_waiting.load()) wake(pool.lock, pool.file_finished, true);
+    }
+    delete_input_buffer(buffer);
+}
+
+void start_worker(counting_pool& pool)
+{
+    // A worker that cannot have its read buffer is not started.
+    unsigned char* const buffer = new_input_buffer();
+    if (!buffer) {
+        pool.cannot_start_more = true;
+        return;
+    }
+    try {
+        pool.workers.emplace_back(work, std::ref(pool), buffer);
+    } catch (const std::system_error&) {
+        delete_input_buffer(buffer);
+        pool.cannot_start_more = true;
+    } catch (const std::bad_alloc&) {
+        delete_input_buffer(buffer);
+        pool.cannot_start_more = true;
+    }
+}
+
+// A worker is started when a job waits untaken, no worker is idle, and the
+// limit allows one; the first worker only once two jobs wait, or when asked.
+void start_worker_if_needed(counting_pool& pool, std::uint64_t waiting_for_first)
+{
+    if (pool.cannot_start_more || static_cast<int>(pool.workers.size()) >= pool.thread_limit) return;
+    if (pool.idle_workers.load() > 0) return;
+    const std::uint64_t waiting = untaken(pool);
+    if (waiting == 0 || (pool.workers.empty() && waiting < waiting_for_first)) return;
+    start_worker(pool);
+}
+
+}  // namespace
+
+counting_pool::~counting_pool() { stop_pool(*this); }
+
+void start_pool(counting_pool& pool, int thread_limit, std::size_t ring_size)
+{
+    pool.thread_limit = thread_limit;
+    if (thread_limit <= 1) return;
+    pool.ring_size = ring_size < 1 ? 1 : ring_size;
+    pool.ring = std::make_unique<std::atomic<file_job*>[]>(pool.ring_size);
+}
+
+void count_here(counting_pool& pool, file_job& job)
+{
+    if (!pool.caller_buffer) pool.caller_buffer = new_input_buffer();
+    count_job(job, pool.caller_buffer);
+}
+
+void hand_over(counting_pool& pool, file_job& job)
+{
+    if (pool.thread_limit <= 1) {
+        count_and_finish_here(pool, job);
+        return;
+    }
+    // The ring is full: count its oldest job here to make room.
+    while (untaken(pool) >= pool.ring_size) {
+        if (file_job* oldest = take_job(pool)) count_and_finish_here(pool, *oldest);
+    }
+    const std::uint64_t slot = pool.published.load(std::memory_order_relaxed);
+    job.slot = slot;
+    pool.ring[slot % pool.ring_size].store(&job, std::memory_order_relaxed);
+    pool.published.store(slot + 1);
+    start_worker_if_needed(pool, 2);
+    if (pool.sleeping_workers.load() > 0 && pool.idle_workers.load() == pool.sleeping_workers.load())
+        wake(pool.lock, pool.work_arrived);
+}
+
+void nudge_pool(counting_pool& pool)
+{
+    if (pool.thread_limit > 1) start_worker_if_needed(pool, 1);
+}
+
+void wait_for(counting_pool& pool, file_job& job)
+{
+    const auto done = [&] { return job.done.load(); };
+    if (done()) return;
+    if (take_this_job(pool, job)) {
+        count_and_finish_here(pool, job);
+        return;
+    }
+    if (spin_until(done)) return;
+    std::unique_lock<std::mutex> held(pool.lock);
+    pool.caller_waiting.store(true);
+    pool.file_finished.wait(held, done);
+    pool.caller_waiting.store(false);
+}
+
+void stop_pool(counting_pool& pool)
+{
+    if (!pool.workers.empty()) {
+        pool.stopping.store(true);
+        wake(pool.lock, pool.work_arrived, true);
+        pool.workers.clear();  // joins each
+    }
+    delete_input_buffer(pool.caller_buffer);
+    pool.caller_buffer = nullptr;
+}

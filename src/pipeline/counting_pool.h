@@ -1,0 +1,72 @@
+// The threads that count files. The report hands over each selected file, in
+// report order; a worker opens it relative to its held directory, reads and
+// scans it, closes it, and marks the job done. Workers start only when there
+// is work that no idle worker can take: a lone first file waits until a
+// second one comes or the walk moves to another directory, so that a run of
+// one small file starts no thread. With one thread, no thread starts at all
+// and the caller counts every file as it is handed over.
+//
+// Handing over and taking a file cost no system call while the threads are
+// busy: jobs pass through a ring that the caller fills and the workers take
+// from with one atomic step each, and a thread that runs out of work spins a
+// little before it sleeps, so that it is seldom asleep when work comes.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "file_count.h"
+
+struct counting_pool {
+    int thread_limit = 1;
+    bool cannot_start_more = false;  // a thread or its buffer could not be had: go on with those there are
+    // The ring of jobs handed over and not yet taken: the caller writes slot
+    // published % ring_size and then advances published; a worker, or the
+    // caller itself, takes slot claimed % ring_size by advancing claimed. The
+    // pool keeps its own bound: hand_over never has more than ring_size jobs
+    // untaken, so no slot is written again before it has been taken.
+    std::unique_ptr<std::atomic<file_job*>[]> ring;
+    std::uint64_t ring_size = 0;
+    std::atomic<std::uint64_t> published{0};
+    std::atomic<std::uint64_t> claimed{0};
+    std::atomic<int> idle_workers{0};
+    std::atomic<int> sleeping_workers{0};
+    std::atomic<bool> caller_waiting{false};
+    std::atomic<bool> stopping{false};
+    std::mutex lock;                        // for sleeping only
+    std::condition_variable work_arrived;   // a job is waiting, or the pool stops
+    std::condition_variable file_finished;  // a job is done
+    std::vector<std::jthread> workers;
+    unsigned char* caller_buffer = nullptr;  // for the jobs counted on the caller's thread
+
+    counting_pool() = default;
+    counting_pool(const counting_pool&) = delete;
+    counting_pool& operator=(const counting_pool&) = delete;
+    ~counting_pool();  // stops and joins the workers, on every way out
+};
+
+// A pool of up to thread_limit threads, with room for ring_size jobs handed
+// over and not yet taken.
+void start_pool(counting_pool& pool, int thread_limit, std::size_t ring_size);
+
+// Hands a job over to be counted, or with one thread counts it here. Waits
+// for room in the ring itself, counting the oldest waiting job here if need be.
+void hand_over(counting_pool& pool, file_job& job);
+
+// Starts a worker if a job waits untaken and no worker is idle.
+void nudge_pool(counting_pool& pool);
+
+// Returns once the job is done; a job that no worker has taken yet is
+// counted here. Jobs must be waited for in the order they were handed over.
+void wait_for(counting_pool& pool, file_job& job);
+
+// Counts a job on the caller's thread, with the caller's buffer; does not set done.
+void count_here(counting_pool& pool, file_job& job);
+
+// Ends the workers once they are idle. Every job handed over must be done.
+void stop_pool(counting_pool& pool);

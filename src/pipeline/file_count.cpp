@@ -1,0 +1,29 @@
+#include "file_count.h"
+
+#include "scanner/line_scanner.h"
+
+void count_job(file_job& job, unsigned char* buffer)
+{
+    job.tally = line_tally{};
+    job.default_rule_bytes = 0;
+    job.fatal_message = nullptr;
+    job.open_error = 0;
+    platform_file file;
+    if (!platform_open_file(job.directory, job.name, file, job.open_error)) return;
+    if (!buffer) {
+        job.fatal_message = scanner_out_of_memory;
+    } else {
+        line_scanner scanner(file, buffer);
+        for (;;) {
+            const int token = scanner.next_token();
+            if (token == SCAN_READ_FAILED) {
+                job.fatal_message = scanner_read_failed;
+                break;
+            }
+            add_token(job.tally, token);
+            if (is_end_token(token)) break;
+        }
+        job.default_rule_bytes = scanner.default_rule_bytes();
+    }
+    platform_close_file(file);
+}

@@ -1,0 +1,28 @@
+// Counting one file: open it relative to its held directory, scan its lines
+// into a tally, close it. This is the only work done on the counting threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "line_tally.h"
+#include "platform/platform.h"
+
+// One selected file, and what counting it found. Whoever counts it writes
+// the results and then sets done (release); the report reads them only after
+// it has seen done (acquire).
+struct file_job {
+    const platform_directory* directory = nullptr;  // held open until the file is written
+    const char* name = nullptr;                     // the bare name; lives as long as the job
+    std::uint64_t slot = 0;                         // its place in the counting pool's ring
+    line_tally tally;
+    long long default_rule_bytes = 0;     // LF bytes that the scanner's default rule copies
+    const char* fatal_message = nullptr;  // the scanner failed on this file: the run ends here
+    int open_error = 0;                   // the file could not be opened: why (no tally then)
+    std::atomic<bool> done{false};
+};
+
+// Opens, scans and closes the job's file on the calling thread, with that
+// thread's own input buffer (new_input_buffer); does not set done. Without a
+// buffer, the count ends in the scanner's out-of-memory failure.
+void count_job(file_job& job, unsigned char* buffer);

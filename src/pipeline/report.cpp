@@ -1,0 +1,151 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "directory_table.h"
+#include "platform/platform.h"
+
+namespace {
+
+// How many files may wait to be written for each counting thread. They hold
+// no descriptor until a worker opens them, so the window is long: a long
+// file at the head of the report seldom stops the walk.
+constexpr std::size_t files_waiting_per_thread = 64;
+
+// What the walk keeps for itself of the descriptors: one for a listing, one
+// for a file that the walk's thread counts itself.
+constexpr int walk_descriptors = 2;
+
+// Ends the run at a scanner failure: what came before it is written, then the message.
+[[noreturn]] void end_at_scanner_failure(const char* message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
+    platform_restore_output();
+    std::_Exit(2);  // workers may still be counting files that come later
+}
+
+void write_entry(report_queue& report, report_entry& entry)
+{
+    run_totals& totals = report.totals;
+    switch (entry.kind) {
+    case report_kind::table_header: print_table_header(entry.name); break;
+    case report_kind::table_end: std::printf("\n"); break;
+    case report_kind::file: {
+        const file_job& job = entry.job;
+        totals.files += 1;
+        if (job.open_error) {
+            std::printf("Cannot open file %s (%s)\n", entry.name.c_str(), platform_error_text(job.open_error));
+            break;
+        }
+        for (long long i = 0; i < job.default_rule_bytes; ++i) std::putchar('\n');
+        if (job.fatal_message) end_at_scanner_failure(job.fatal_message);
+        if (entry.row) print_table_row(job.tally, entry.name);
+        add_tally(totals.lines, job.tally);
+        break;
+    }
+    case report_kind::directory: totals.directories += 1; break;
+    case report_kind::directory_done:
+        platform_close_directory(entry.directory);
+        report.directories_held -= 1;
+        break;
+    case report_kind::cannot_enter: std::printf("Can't change directory to %s\n", entry.name.c_str()); break;
+    }
+}
+
+void write_oldest(report_queue& report)
+{
+    report_entry& oldest = report.entries.front();
+    if (oldest.kind == report_kind::file) {
+        file_job& job = oldest.job;
+        wait_for(report.pool, job);
+        // Out of descriptors: tried exactly once more, now that every entry
+        // before it is written, on this thread. The outcome is the same at any
+        // thread count, since the window never asks for more descriptors than
+        // the process has.
+        if (job.open_error && platform_out_of_descriptors(job.open_error)) count_here(report.pool, job);
+        report.files_waiting -= 1;
+    }
+    write_entry(report, oldest);
+    report.entries.pop_front();
+}
+
+bool is_ready(const report_entry& entry)
+{
+    return entry.kind != report_kind::file || entry.job.done.load(std::memory_order_acquire);
+}
+
+// Writes what is ready, then waits while too much is waiting.
+void write_ready(report_queue& report)
+{
+    while (!report.entries.empty() && is_ready(report.entries.front())) write_oldest(report);
+    while (report.files_waiting >= report.max_files_waiting || report.entries.size() > report.max_entries)
+        write_oldest(report);
+}
+
+}  // namespace
+
+void start_report(report_queue& report, int counting_threads)
+{
+    const std::size_t threads = static_cast<std::size_t>(counting_threads < 1 ? 1 : counting_threads);
+    report.max_files_waiting = files_waiting_per_thread * threads;
+    report.max_entries = std::max<std::size_t>(4 * report.max_files_waiting, 4096);
+    // Descriptors: the walk's own, one for each worker's open file, and the
+    // rest for held directories. Should there be fewer than the threads
+    // want, fewer threads count, down to none beside the walk.
+    const int left = platform_descriptors_left(4096) - walk_descriptors;
+    const int workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / 2)) : 1;
+    report.max_directories_held = static_cast<std::size_t>(
+        std::clamp(left - (workers > 1 ? workers : 0), 1, static_cast<int>(report.max_files_waiting)));
+    start_pool(report.pool, workers, report.max_files_waiting);
+}
+
+void report_event(report_queue& report, report_kind kind, const std::string& name)
+{
+    report_entry& entry = report.entries.emplace_back();
+    entry.kind = kind;
+    entry.name = name;
+    if (kind == report_kind::directory) nudge_pool(report.pool);
+    write_ready(report);
+}
+
+void report_file(report_queue& report, const platform_directory* directory, const std::string& name, bool row)
+{
+    report_entry& entry = report.entries.emplace_back();
+    entry.kind = report_kind::file;
+    entry.name = name;
+    entry.row = row;
+    entry.job.directory = directory;
+    entry.job.name = entry.name.c_str();
+    report.files_waiting += 1;
+    hand_over(report.pool, entry.job);
+    write_ready(report);
+}
+
+void report_directory_done(report_queue& report, platform_directory* directory)
+{
+    report_entry& entry = report.entries.emplace_back();
+    entry.kind = report_kind::directory_done;
+    entry.directory = directory;
+    report.directories_held += 1;
+    write_ready(report);
+}
+
+void make_room_for_directory(report_queue& report)
+{
+    while (report.directories_held >= report.max_directories_held) write_oldest(report);
+}
+
+void write_everything(report_queue& report)
+{
+    while (!report.entries.empty()) write_oldest(report);
+}
+
+void finish_report(report_queue& report)
+{
+    write_everything(report);
+    stop_pool(report.pool);
+}

@@ -1,0 +1,73 @@
+// The report in walk order. The walk adds what it finds (table headers and
+// ends, selected files to count, directories taken up and done with, a
+// directory that cannot be entered); the report writes each entry as soon as
+// every entry before it is written and its own count is done, so that the
+// output is the same for any number of counting threads. It also keeps the
+// run's totals, added as the entries are written.
+//
+// It keeps the run's bounds: how many files may wait to be written (a file
+// not yet opened is only a name and holds no descriptor), how many held
+// directories may stay open for them, and how many entries may wait in all.
+// The walk waits here, writing the oldest entries, whenever one is reached.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "counting_pool.h"
+#include "line_tally.h"
+
+enum class report_kind {
+    table_header,    // name: the directory's label
+    table_end,       // the blank line after a table
+    file,            // name: the file; job: its count; row: print its table row
+    directory,       // a directory below the start directory, taken up
+    directory_done,  // directory: closed once every file before it is written
+    cannot_enter,    // name: the directory
+};
+
+struct report_entry {
+    report_kind kind;
+    std::string name;
+    bool row = false;
+    platform_directory* directory = nullptr;
+    file_job job;
+};
+
+struct report_queue {
+    counting_pool pool;
+    // Not yet written, oldest first. The pool holds pointers to the jobs of
+    // these entries, and each job to its entry's name: adding at the back and
+    // removing at the front of a deque leave every other element in place.
+    std::deque<report_entry> entries;
+    std::size_t files_waiting = 0;  // file entries among them
+    std::size_t max_files_waiting = 1;
+    std::size_t directories_held = 0;  // directory_done entries among them
+    std::size_t max_directories_held = 1;
+    std::size_t max_entries = 1;
+    run_totals totals;
+};
+
+// A report with counting_threads counting files, its bounds sized to them
+// and to the descriptors the process has left.
+void start_report(report_queue& report, int counting_threads);
+
+// Adds an entry with no file to count.
+void report_event(report_queue& report, report_kind kind, const std::string& name = {});
+
+// Adds a selected file of a held directory, to be counted on the counting threads.
+void report_file(report_queue& report, const platform_directory* directory, const std::string& name, bool row);
+
+// Adds the end of a held directory's files: it is closed once they are written.
+void report_directory_done(report_queue& report, platform_directory* directory);
+
+// Writes the oldest entries until another directory may be held open.
+void make_room_for_directory(report_queue& report);
+
+// Writes every entry, waiting for each file's count: afterwards the run holds
+// no descriptor but the ones the walk has open itself.
+void write_everything(report_queue& report);
+
+// Writes every entry left, then stops the counting threads.
+void finish_report(report_queue& report);
