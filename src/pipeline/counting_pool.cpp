@@ -16,6 +16,13 @@ namespace {
 // microseconds.
 constexpr auto spin_time = std::chrono::microseconds(200);
 
+// Jobs are made visible to the workers a few at a time, and a sleeping worker
+// is woken only for a batch of them, or when the walk moves on or waits: on
+// /usr/include at 15 threads, a wake or a store for every file cost the walk
+// about as much as listing the tree.
+constexpr std::uint64_t publish_batch = 8;
+constexpr std::uint64_t wake_batch = 16;
+
 // Spins until ready() or the spin time is up; true when ready.
 template <class condition>
 bool spin_until(condition ready)
@@ -68,31 +75,53 @@ void count_and_finish_here(counting_pool& pool, file_job& job)
     job.done.store(true, std::memory_order_release);
 }
 
+// Wakes a sleeping worker when no idle worker spins, so that none would take waiting jobs soon.
+void wake_if_nobody_spins(counting_pool& pool)
+{
+    if (pool.sleeping_workers.load() > 0 && pool.spinning_workers.load() == 0) wake(pool.lock, pool.work_arrived);
+}
+
+// An idle worker spins only while it is the one spinning and a processor is
+// free for it beside the walk and the busy workers: spinning on a processor
+// that the walk needs would slow the one thread the whole run waits for (on
+// 15 processors, a walk of /usr/include took twice as long with every
+// processor busy). Every other idle worker sleeps until woken.
+void wait_for_work(counting_pool& pool)
+{
+    const int idle = pool.idle_workers.fetch_add(1) + 1;
+    const int spinning = pool.spinning_workers.fetch_add(1) + 1;
+    const int busy = pool.started_workers.load() - idle;
+    const bool found = spinning == 1 && busy + spinning + 1 <= pool.processors &&
+                       spin_until([&] { return work_waiting(pool) || pool.stopping.load(); });
+    pool.spinning_workers.fetch_sub(1);
+    if (!found) {
+        std::unique_lock<std::mutex> held(pool.lock);
+        // Sequentially consistent, with the caller's store of published and
+        // its loads of sleeping_workers and spinning_workers in
+        // wake_if_nobody_spins: either the caller sees this worker asleep,
+        // and no spinner, and wakes it, or this worker sees the job in its
+        // wait condition.
+        pool.sleeping_workers.fetch_add(1);
+        pool.work_arrived.wait(held, [&] { return work_waiting(pool) || pool.stopping.load(); });
+        pool.sleeping_workers.fetch_sub(1);
+    }
+    pool.idle_workers.fetch_sub(1);
+}
+
 void work(counting_pool& pool, unsigned char* buffer)
 {
     for (;;) {
         file_job* job = take_job(pool);
         if (!job) {
-            pool.idle_workers.fetch_add(1);
-            if (!spin_until([&] { return work_waiting(pool) || pool.stopping.load(); })) {
-                std::unique_lock<std::mutex> held(pool.lock);
-                // Sequentially consistent, with the caller's store of published
-                // and its load of sleeping_workers in hand_over: either the
-                // caller sees this worker asleep and wakes it, or this worker
-                // sees the job in its wait condition.
-                pool.sleeping_workers.fetch_add(1);
-                pool.work_arrived.wait(held, [&] { return work_waiting(pool) || pool.stopping.load(); });
-                pool.sleeping_workers.fetch_sub(1);
-            }
-            pool.idle_workers.fetch_sub(1);
+            wait_for_work(pool);
             job = take_job(pool);
             if (!job) {
                 if (pool.stopping.load() && !work_waiting(pool)) break;
                 continue;
             }
         }
-        // More jobs waiting and a worker asleep: wake it from here, not from the caller.
-        if (work_waiting(pool) && pool.sleeping_workers.load() > 0) wake(pool.lock, pool.work_arrived);
+        // More jobs waiting and nobody to take them: wake a worker from here, not from the caller.
+        if (work_waiting(pool)) wake_if_nobody_spins(pool);
         count_job(*job, buffer);
         // Sequentially consistent, with the caller's store of caller_waiting
         // and its load of done in wait_for: either this worker sees the
@@ -113,6 +142,7 @@ void start_worker(counting_pool& pool)
     }
     try {
         pool.workers.emplace_back(work, std::ref(pool), buffer);
+        pool.started_workers.fetch_add(1);
     } catch (const std::system_error&) {
         delete_input_buffer(buffer);
         pool.cannot_start_more = true;
@@ -133,13 +163,23 @@ void start_worker_if_needed(counting_pool& pool, std::uint64_t waiting_for_first
     start_worker(pool);
 }
 
+// Makes the jobs placed in the ring visible to the workers, a batch at a
+// time: each store of published costs the workers that watch it a cache miss.
+void publish(counting_pool& pool)
+{
+    pool.published.store(pool.placed);
+    start_worker_if_needed(pool, 2);
+    if (untaken(pool) >= wake_batch) wake_if_nobody_spins(pool);
+}
+
 }  // namespace
 
 counting_pool::~counting_pool() { stop_pool(*this); }
 
-void start_pool(counting_pool& pool, int thread_limit, std::size_t ring_size)
+void start_pool(counting_pool& pool, int thread_limit, int processors, std::size_t ring_size)
 {
     pool.thread_limit = thread_limit;
+    pool.processors = processors < 1 ? 1 : processors;
     if (thread_limit <= 1) return;
     pool.ring_size = ring_size < 1 ? 1 : ring_size;
     pool.ring = std::make_unique<std::atomic<file_job*>[]>(pool.ring_size);
@@ -158,32 +198,39 @@ void hand_over(counting_pool& pool, file_job& job)
         return;
     }
     // The ring is full: count its oldest job here to make room.
-    while (untaken(pool) >= pool.ring_size) {
+    while (pool.placed - pool.claimed.load() >= pool.ring_size) {
+        publish(pool);
         if (file_job* oldest = take_job(pool)) count_and_finish_here(pool, *oldest);
     }
-    const std::uint64_t slot = pool.published.load(std::memory_order_relaxed);
+    const std::uint64_t slot = pool.placed++;
     job.slot = slot;
     pool.ring[slot % pool.ring_size].store(&job, std::memory_order_relaxed);
-    pool.published.store(slot + 1);
-    start_worker_if_needed(pool, 2);
-    if (pool.sleeping_workers.load() > 0 && pool.idle_workers.load() == pool.sleeping_workers.load())
-        wake(pool.lock, pool.work_arrived);
+    if (pool.placed - pool.published.load(std::memory_order_relaxed) >= publish_batch) publish(pool);
 }
 
 void nudge_pool(counting_pool& pool)
 {
-    if (pool.thread_limit > 1) start_worker_if_needed(pool, 1);
+    if (pool.thread_limit <= 1) return;
+    if (pool.placed != pool.published.load(std::memory_order_relaxed)) publish(pool);
+    start_worker_if_needed(pool, 1);
+    // A job waits and the whole pool sleeps: nobody would take it before the walk waits.
+    if (untaken(pool) > 0 && pool.sleeping_workers.load() == pool.started_workers.load()) wake_if_nobody_spins(pool);
 }
 
 void wait_for(counting_pool& pool, file_job& job)
 {
     const auto done = [&] { return job.done.load(); };
     if (done()) return;
-    if (take_this_job(pool, job)) {
+    nudge_pool(pool);
+    if (pool.started_workers.load() > 0)
+        wake_if_nobody_spins(pool);
+    else if (take_this_job(pool, job)) {
         count_and_finish_here(pool, job);
         return;
     }
-    if (spin_until(done)) return;
+    // Spin only on a processor that no busy worker needs.
+    const int busy = pool.started_workers.load() - pool.idle_workers.load();
+    if (busy < pool.processors && spin_until(done)) return;
     std::unique_lock<std::mutex> held(pool.lock);
     pool.caller_waiting.store(true);
     pool.file_finished.wait(held, done);
@@ -196,6 +243,7 @@ void stop_pool(counting_pool& pool)
         pool.stopping.store(true);
         wake(pool.lock, pool.work_arrived, true);
         pool.workers.clear();  // joins each
+        pool.ring.reset();
     }
     delete_input_buffer(pool.caller_buffer);
     pool.caller_buffer = nullptr;

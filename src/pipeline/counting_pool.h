@@ -32,9 +32,13 @@ struct counting_pool {
     // untaken, so no slot is written again before it has been taken.
     std::unique_ptr<std::atomic<file_job*>[]> ring;
     std::uint64_t ring_size = 0;
-    std::atomic<std::uint64_t> published{0};
-    std::atomic<std::uint64_t> claimed{0};
-    std::atomic<int> idle_workers{0};
+    std::uint64_t placed = 0;  // slots the caller has written; published follows in batches
+    alignas(64) std::atomic<std::uint64_t> published{0};
+    alignas(64) std::atomic<std::uint64_t> claimed{0};
+    alignas(64) std::atomic<int> idle_workers{0};
+    int processors = 1;  // that the process may run on
+    std::atomic<int> started_workers{0};
+    std::atomic<int> spinning_workers{0};
     std::atomic<int> sleeping_workers{0};
     std::atomic<bool> caller_waiting{false};
     std::atomic<bool> stopping{false};
@@ -52,7 +56,7 @@ struct counting_pool {
 
 // A pool of up to thread_limit threads, with room for ring_size jobs handed
 // over and not yet taken.
-void start_pool(counting_pool& pool, int thread_limit, std::size_t ring_size);
+void start_pool(counting_pool& pool, int thread_limit, int processors, std::size_t ring_size);
 
 // Hands a job over to be counted, or with one thread counts it here. Waits
 // for room in the ring itself, counting the oldest waiting job here if need be.

@@ -11,8 +11,10 @@ namespace {
 
 // How many files may wait to be written for each counting thread. They hold
 // no descriptor until a worker opens them, so the window is long: a long
-// file at the head of the report seldom stops the walk.
-constexpr std::size_t files_waiting_per_thread = 64;
+// file at the head of the report seldom stops the walk. On /usr/include at 8
+// threads, 64 a thread stopped the walk some 150 times for 6 to 16 ms in
+// all; 256 stopped it about once. An entry costs some 200 bytes.
+constexpr std::size_t files_waiting_per_thread = 256;
 
 // What the walk keeps for itself of the descriptors: one for a listing, one
 // for a file that the walk's thread counts itself.
@@ -100,7 +102,7 @@ void start_report(report_queue& report, int counting_threads)
     const int workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / 2)) : 1;
     report.max_directories_held = static_cast<std::size_t>(
         std::clamp(left - (workers > 1 ? workers : 0), 1, static_cast<int>(report.max_files_waiting)));
-    start_pool(report.pool, workers, report.max_files_waiting);
+    start_pool(report.pool, workers, platform_available_processors(), report.max_files_waiting);
 }
 
 void report_event(report_queue& report, report_kind kind, const std::string& name)
@@ -131,6 +133,7 @@ void report_directory_done(report_queue& report, platform_directory* directory)
     entry.kind = report_kind::directory_done;
     entry.directory = directory;
     report.directories_held += 1;
+    nudge_pool(report.pool);
     write_ready(report);
 }
 

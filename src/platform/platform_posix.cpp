@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +43,107 @@ void platform_close_directory(platform_directory* directory)
     delete directory;
 }
 
+namespace {
+
+entry_kind kind_of_mode(mode_t mode)
+{
+    if (S_ISREG(mode)) return entry_kind::file;
+    if (S_ISDIR(mode)) return entry_kind::directory;
+    return entry_kind::other;
+}
+
+// A link counts as what it resolves to, except that a link to a directory is
+// never walked; a link that resolves to nothing is a file that cannot be opened.
+entry_kind kind_of_link(int dir_fd, const char* name)
+{
+    struct stat target;
+    if (fstatat(dir_fd, name, &target, 0) != 0) return entry_kind::file;
+    const entry_kind kind = kind_of_mode(target.st_mode);
+    return kind == entry_kind::directory ? entry_kind::other : kind;
+}
+
+entry_kind kind_of_entry(int dir_fd, unsigned char type, const char* name)
+{
+#ifdef DT_UNKNOWN
+    switch (type) {
+    case DT_REG: return entry_kind::file;
+    case DT_DIR: return entry_kind::directory;
+    case DT_LNK: return kind_of_link(dir_fd, name);
+    case DT_UNKNOWN: break;
+    default: return entry_kind::other;
+    }
+#else
+    (void)type;
+#endif
+    struct stat status;
+    if (fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return entry_kind::other;
+    if (S_ISLNK(status.st_mode)) return kind_of_link(dir_fd, name);
+    return kind_of_mode(status.st_mode);
+}
+
+}  // namespace
+
+#ifdef __linux__
+
+// On Linux the listing reads the held descriptor itself with getdents64, a
+// block of entries a call: no second descriptor, and no checks of it. The
+// descriptor's position moves to the end: a held directory is listed once.
+struct directory_listing {
+    int descriptor;
+    long filled = 0;  // bytes of entries in the block
+    long next = 0;    // where the next entry starts
+    alignas(8) char block[32 * 1024];
+};
+
+namespace {
+
+struct linux_dirent64 {
+    ino64_t inode;
+    off64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[];
+};
+
+}  // namespace
+
+directory_listing* platform_open_listing(const platform_directory* directory, int& error)
+{
+    directory_listing* listing = new (std::nothrow) directory_listing;
+    if (!listing) {
+        error = ENOMEM;
+        return nullptr;
+    }
+    listing->descriptor = directory->descriptor;
+    // The first block is read here, so that a directory that cannot be read fails to open.
+    listing->filled = syscall(SYS_getdents64, listing->descriptor, listing->block, sizeof listing->block);
+    if (listing->filled < 0) {
+        error = errno;
+        delete listing;
+        return nullptr;
+    }
+    return listing;
+}
+
+bool platform_next_entry(directory_listing* listing, std::string& name, entry_kind& kind)
+{
+    if (listing->next >= listing->filled) {
+        if (listing->filled <= 0) return false;
+        listing->filled = syscall(SYS_getdents64, listing->descriptor, listing->block, sizeof listing->block);
+        listing->next = 0;
+        if (listing->filled <= 0) return false;  // the end, or a read that failed: the listing ends there
+    }
+    const linux_dirent64* entry = reinterpret_cast<const linux_dirent64*>(listing->block + listing->next);
+    listing->next += entry->length;
+    name.assign(entry->name);
+    kind = kind_of_entry(listing->descriptor, entry->type, entry->name);
+    return true;
+}
+
+void platform_close_listing(directory_listing* listing) { delete listing; }
+
+#else
+
 struct directory_listing {
     DIR* dir;
 };
@@ -69,50 +171,12 @@ directory_listing* platform_open_listing(const platform_directory* directory, in
     return listing;
 }
 
-namespace {
-
-entry_kind kind_of_mode(mode_t mode)
-{
-    if (S_ISREG(mode)) return entry_kind::file;
-    if (S_ISDIR(mode)) return entry_kind::directory;
-    return entry_kind::other;
-}
-
-// A link counts as what it resolves to, except that a link to a directory is
-// never walked; a link that resolves to nothing is a file that cannot be opened.
-entry_kind kind_of_link(int dir_fd, const char* name)
-{
-    struct stat target;
-    if (fstatat(dir_fd, name, &target, 0) != 0) return entry_kind::file;
-    const entry_kind kind = kind_of_mode(target.st_mode);
-    return kind == entry_kind::directory ? entry_kind::other : kind;
-}
-
-entry_kind kind_of_entry(DIR* dir, const dirent* entry)
-{
-#ifdef DT_UNKNOWN
-    switch (entry->d_type) {
-    case DT_REG: return entry_kind::file;
-    case DT_DIR: return entry_kind::directory;
-    case DT_LNK: return kind_of_link(dirfd(dir), entry->d_name);
-    case DT_UNKNOWN: break;
-    default: return entry_kind::other;
-    }
-#endif
-    struct stat status;
-    if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return entry_kind::other;
-    if (S_ISLNK(status.st_mode)) return kind_of_link(dirfd(dir), entry->d_name);
-    return kind_of_mode(status.st_mode);
-}
-
-}  // namespace
-
 bool platform_next_entry(directory_listing* listing, std::string& name, entry_kind& kind)
 {
     const dirent* entry = readdir(listing->dir);
     if (!entry) return false;
     name.assign(entry->d_name);
-    kind = kind_of_entry(listing->dir, entry);
+    kind = kind_of_entry(dirfd(listing->dir), entry->d_type, entry->d_name);
     return true;
 }
 
@@ -121,6 +185,8 @@ void platform_close_listing(directory_listing* listing)
     closedir(listing->dir);
     delete listing;
 }
+
+#endif
 
 bool platform_change_directory(const char* path, int& error)
 {
