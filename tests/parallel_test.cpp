@@ -2,6 +2,7 @@
 // busy tree with every kind of failure, at many thread counts, and with
 // fewer descriptors than the threads would like to hold open.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ const char* const contents[] = {
 void make_busy_tree(const temporary_tree& tree, bool fail_read, bool locked)
 {
     for (int d = 0; d < 12; ++d) {
-        const std::string dir = "d" + std::to_string(d);
+        const std::string dir = std::string("d").append(std::to_string(d));  // not "d" + ...: a false -Wrestrict
         tree.make_directory(dir + "/sub");
         for (int f = 0; f < 40; ++f) {
             const std::string name = dir + "/f" + std::to_string(f) + ".c";
@@ -53,13 +54,15 @@ void make_busy_tree(const temporary_tree& tree, bool fail_read, bool locked)
     }
 }
 
-program_result run_at(const temporary_tree& tree, int threads, int max_descriptors = 0)
+program_result run_at(const temporary_tree& tree, int threads, int max_descriptors = 0,
+                      const std::string& open_fault = {})
 {
     run_settings settings;
     settings.directory = tree.root();
-    settings.unprivileged = true;
+    settings.unprivileged = open_fault.empty();  // the fault library lies in the build tree
     settings.threads = threads;
     settings.max_descriptors = max_descriptors;
+    settings.open_fault = open_fault;
     return run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings);
 }
 
@@ -127,6 +130,89 @@ TEST(parallel, out_of_descriptors_waits_instead_of_failing)
     }
 }
 
+// A failed open is a function of the tree and the failures alone: out of
+// descriptors, an open is tried exactly once more after everything before it
+// is written, at every thread count. One-shot failures thus change nothing;
+// lasting ones give the one-thread report.
+TEST(parallel, descriptor_failures_do_not_depend_on_timing)
+{
+    POSIX_ONLY("preloaded faults");
+    struct fault_case {
+        const char* fault;
+        const char* in_report;      // a line the faulty report holds, or nullptr
+        const char* not_in_report;  // a line it lacks, or nullptr
+        bool same_as_without;       // the report is the one without any fault
+    };
+    const fault_case cases[] = {
+        {"f5.c:EMFILE:1", nullptr, nullptr, true},
+        {"f5.c:ENFILE:1", nullptr, nullptr, true},
+        {"sub:EMFILE:1", nullptr, nullptr, true},
+        {"sub:ENFILE:1", nullptr, nullptr, true},
+        {"f5.c:EMFILE:0", "Cannot open file f5.c (Too many open files)\n", nullptr, false},
+        {"f5.c:ENFILE:0", "Cannot open file f5.c (Too many open files in system)\n", nullptr, false},
+        {"sub:EMFILE:0", nullptr, "Directory: d0\\sub\\\n", false},
+        {"f7.c:vanish:0", "Cannot open file f7.c (No such file or directory)\n", nullptr, false},
+    };
+    temporary_tree clean;
+    make_busy_tree(clean, false, false);
+    const program_result without = run_at(clean, 1, 0, "no-such-name:EMFILE:0");  // as privileged as the rest
+    ASSERT_EQ(without.status, 0);
+    for (const fault_case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        // A vanishing file is gone after one run: every run gets a tree of its own.
+        const auto run_fresh = [&](int threads) {
+            temporary_tree tree;
+            make_busy_tree(tree, false, false);
+            return run_at(tree, threads, 0, c.fault);
+        };
+        const program_result one = run_fresh(1);
+        if (one.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+        EXPECT_EQ(one.status, 0);
+        EXPECT_EQ(one.err, "");
+        if (c.same_as_without) expect_same_report(without, one, "one thread");
+        if (c.in_report) {
+            EXPECT_NE(one.out.find(c.in_report), std::string::npos);
+        }
+        if (c.not_in_report) {
+            EXPECT_EQ(one.out.find(c.not_in_report), std::string::npos);
+        }
+        if (!c.same_as_without) {
+            EXPECT_NE(one.out, without.out);
+        }
+        for (int threads : {2, 8, 32})
+            for (int round = 0; round < 2; ++round)
+                expect_same_report(one, run_fresh(threads), std::to_string(threads) + " threads");
+    }
+}
+
+TEST(parallel, one_large_directory_at_two_threads)
+{
+    temporary_tree tree;
+    for (int f = 0; f < 3000; ++f) {
+        std::string name = "f";
+        name += std::to_string(f);
+        tree.write(name + ".c", contents[f % 6]);
+    }
+    const program_result one = run_at(tree, 1);
+    ASSERT_EQ(one.status, 0);
+    for (int round = 0; round < 3; ++round) expect_same_report(one, run_at(tree, 2), "2 threads");
+}
+
+TEST(parallel, default_thread_count_follows_the_processors_allowed)
+{
+    POSIX_ONLY("affinity");
+    if (std::thread::hardware_concurrency() < 3) GTEST_SKIP() << "needs three processors";
+    temporary_tree tree;
+    tree.write("a.c", "x\n");
+    run_settings settings;
+    settings.directory = tree.root();
+    settings.threads_setting = "none";
+    settings.processors = 2;
+    const program_result result = run_tallyx({"-d", ".", "c"}, settings);
+    EXPECT_EQ(result.err, "tallyx: TALLYX_THREADS=none is not a positive number; using 2 threads\n");
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST(parallel, thread_setting_that_is_not_a_positive_number)
 {
     temporary_tree tree;
@@ -136,7 +222,10 @@ TEST(parallel, thread_setting_that_is_not_a_positive_number)
     settings.threads = 1;
     const program_result expected = run_tallyx({"-v", "-d", ".", "c"}, settings);
     ASSERT_EQ(expected.err, "");
-    const int fallback = std::clamp<int>(static_cast<int>(std::thread::hardware_concurrency()), 1, 256);
+    cpu_set_t allowed;
+    const int processors =
+        sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : std::thread::hardware_concurrency();
+    const int fallback = std::clamp<int>(processors, 1, 256);
     for (const char* setting : {"", "0", "-2", "abc", "4x", " 4", "+3", "0x10"}) {
         SCOPED_TRACE(setting);
         settings.threads_setting = setting;

@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -157,6 +158,22 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         const int threads = settings.threads ? settings.threads : current_thread_count;
         setenv("TALLYX_THREADS",
                settings.threads_setting ? settings.threads_setting->c_str() : std::to_string(threads).c_str(), 1);
+        if (settings.processors) {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            for (int cpu = 0; cpu < settings.processors; ++cpu) CPU_SET(cpu, &allowed);
+            if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(125);
+        }
+        if (!settings.open_fault.empty()) {
+#ifdef TALLYX_OPEN_FAULTS
+            setenv("LD_PRELOAD", TALLYX_OPEN_FAULTS, 1);
+            setenv("TALLYX_TEST_OPEN_FAULT", settings.open_fault.c_str(), 1);
+            setenv("TALLYX_TEST_FAULT_LOG", (capture + "/faults").c_str(), 1);
+            // A sanitizer runtime would refuse to come after the preloaded library.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+#endif
+        }
         if (settings.max_descriptors) {
             const rlimit limit = {static_cast<rlim_t>(settings.max_descriptors),
                                   static_cast<rlim_t>(settings.max_descriptors)};
@@ -175,6 +192,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = settings.output_to_full_device ? std::string() : read_file(out_path);
     result.err = read_file(err_path);
+    if (!settings.open_fault.empty()) result.fault_log = read_file(capture + "/faults");
     if (testing_windows_binary()) {
         result.out = fold_crlf(result.out);
         result.err = fold_crlf(result.err);

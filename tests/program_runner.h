@@ -12,6 +12,9 @@ struct program_result {
     std::string out;
     std::string err;
     int status = -1;  // the exit status as the shell sees it (0 to 255), or 128 + signal
+    // With open_fault set, a line for each fault injected ("EMFILE name");
+    // empty when none was, as in a build that the fault library cannot reach.
+    std::string fault_log;
 };
 
 struct run_settings {
@@ -22,6 +25,10 @@ struct run_settings {
     int max_descriptors = 0;                     // a limit on open descriptors for the run; 0: none
     std::optional<std::string> threads_setting;  // TALLYX_THREADS exactly as given, instead of threads
     bool this_build = false;  // run the binary built with the tests, whatever TALLYX_TEST_COMMAND says
+    int processors = 0;       // run on the first this many processors only; 0: on all
+    // Opens that fail on cue (tests/faults/open_faults.cpp): "name:EMFILE:1",
+    // "name:ENFILE:0" (always), "name:vanish:0". Empty: none.
+    std::string open_fault;
 };
 
 program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings);

@@ -1,0 +1,154 @@
+// Preloaded into a run of the program to make opens fail on cue. The setting
+// TALLYX_TEST_OPEN_FAULT is "name:what:times": the opens of a file of that
+// bare name, or of "." while the working directory has that name, fail with
+// what (EMFILE or ENFILE) the first times times (0: always); with what
+// "vanish", the file is removed just before it is opened. Each fault writes
+// a line to the file that TALLYX_TEST_FAULT_LOG names, so that a test can
+// tell that it happened (a sanitizer build resolves opens before this
+// library and is not reached).
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct fault {
+    std::string name;
+    int error = 0;  // 0: vanish
+    int times = 0;
+    bool valid = false;
+};
+
+const fault& the_fault()
+{
+    static const fault parsed = [] {
+        fault f;
+        const char* text = std::getenv("TALLYX_TEST_OPEN_FAULT");
+        if (!text) return f;
+        const std::string setting = text;
+        const std::size_t first = setting.find(':'), second = setting.rfind(':');
+        if (first == std::string::npos || second == first) return f;
+        f.name = setting.substr(0, first);
+        const std::string what = setting.substr(first + 1, second - first - 1);
+        f.times = std::atoi(setting.c_str() + second + 1);
+        if (what == "EMFILE")
+            f.error = EMFILE;
+        else if (what == "ENFILE")
+            f.error = ENFILE;
+        else if (what != "vanish")
+            return f;
+        f.valid = true;
+        return f;
+    }();
+    return parsed;
+}
+
+std::atomic<int> faults_so_far{0};
+
+void log_fault(const char* what)
+{
+    if (const char* log = std::getenv("TALLYX_TEST_FAULT_LOG")) {
+        if (FILE* file = std::fopen(log, "a")) {
+            std::fprintf(file, "%s %s\n", what, the_fault().name.c_str());
+            std::fclose(file);
+        }
+    }
+}
+
+bool names_the_fault(int directory, const char* path)
+{
+    const fault& f = the_fault();
+    if (!f.valid || !path) return false;
+    if (std::strcmp(path, ".") == 0) {
+        char here[PATH_MAX];
+        if (directory != AT_FDCWD || !getcwd(here, sizeof here)) return false;
+        const char* base = std::strrchr(here, '/');
+        return base && f.name == base + 1;
+    }
+    const char* base = std::strrchr(path, '/');
+    return f.name == (base ? base + 1 : path);
+}
+
+// True when this open is to fail; errno is then set. A vanishing file is removed here.
+bool inject(int directory, const char* path)
+{
+    if (!names_the_fault(directory, path)) return false;
+    const fault& f = the_fault();
+    if (f.error == 0) {
+        unlinkat(directory, path, 0);
+        log_fault("vanish");
+        return false;
+    }
+    if (f.times != 0 && faults_so_far.fetch_add(1) >= f.times) return false;
+    log_fault(f.error == EMFILE ? "EMFILE" : "ENFILE");
+    errno = f.error;
+    return true;
+}
+
+using openat_call = int (*)(int, const char*, int, ...);
+
+int real_openat(int directory, const char* path, int flags, mode_t mode)
+{
+    static const openat_call next = reinterpret_cast<openat_call>(dlsym(RTLD_NEXT, "openat"));
+    return next(directory, path, flags, mode);
+}
+
+mode_t mode_of(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int openat(int directory, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    if (inject(directory, path)) return -1;
+    return real_openat(directory, path, flags, mode);
+}
+
+int openat64(int directory, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    if (inject(directory, path)) return -1;
+    return real_openat(directory, path, flags, mode);
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    if (inject(AT_FDCWD, path)) return -1;
+    return real_openat(AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    if (inject(AT_FDCWD, path)) return -1;
+    return real_openat(AT_FDCWD, path, flags, mode);
+}
+}
