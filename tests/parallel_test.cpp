@@ -54,12 +54,14 @@ void make_busy_tree(const temporary_tree& tree, bool fail_read, bool locked)
     }
 }
 
+// Runs unprivileged, so that permissions apply, unless faults are injected:
+// the fault library lies in the build tree, which that user may not reach.
 program_result run_at(const temporary_tree& tree, int threads, int max_descriptors = 0,
-                      const std::string& open_fault = {})
+                      const std::string& open_fault = {}, bool unprivileged = true)
 {
     run_settings settings;
     settings.directory = tree.root();
-    settings.unprivileged = open_fault.empty();  // the fault library lies in the build tree
+    settings.unprivileged = unprivileged && open_fault.empty();
     settings.threads = threads;
     settings.max_descriptors = max_descriptors;
     settings.open_fault = open_fault;
@@ -193,9 +195,9 @@ TEST(parallel, one_large_directory_at_two_threads)
         name += std::to_string(f);
         tree.write(name + ".c", contents[f % 6]);
     }
-    const program_result one = run_at(tree, 1);
+    const program_result one = run_at(tree, 1, 0, {}, false);
     ASSERT_EQ(one.status, 0);
-    for (int round = 0; round < 3; ++round) expect_same_report(one, run_at(tree, 2), "2 threads");
+    for (int round = 0; round < 3; ++round) expect_same_report(one, run_at(tree, 2, 0, {}, false), "2 threads");
 }
 
 TEST(parallel, default_thread_count_follows_the_processors_allowed)

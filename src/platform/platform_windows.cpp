@@ -40,23 +40,41 @@ std::wstring to_wide(const char* text)
 }  // namespace
 
 // Windows has no descriptor for a directory to open files relative to: a held
-// directory is its absolute path, and its files are opened by full path.
+// directory is its absolute path, and its files are opened by full path. The
+// path takes the \\?\ prefix, which lifts the 260-character limit and turns
+// off the rewriting of names, so that a file named aux.c or trail. is the
+// file and not a device; the working directory's path is already absolute
+// and made of backslashes, as the prefix needs.
 struct platform_directory {
     std::wstring path;  // ends with a separator
 };
 
+// The path comes from the system call: the C runtime's _wgetcwd hands back a
+// mangled path once it is longer than 260 characters (seen under Wine 8).
 platform_directory* platform_open_current_directory(int& error)
 {
-    wchar_t* text = _wgetcwd(nullptr, 0);
-    if (!text) {
-        error = errno;
-        return nullptr;
+    std::wstring path;
+    for (DWORD size = MAX_PATH;;) {
+        path.resize(size);
+        const DWORD length = GetCurrentDirectoryW(size, path.data());
+        if (length == 0) {
+            error = ENOENT;
+            return nullptr;
+        }
+        if (length < size) {
+            path.resize(length);
+            break;
+        }
+        size = length + 1;  // too small: the size it needs, terminator included
     }
-    platform_directory* directory = new platform_directory{text};
-    free(text);
-    if (directory->path.empty() || (directory->path.back() != L'\\' && directory->path.back() != L'/'))
-        directory->path += L'\\';
-    return directory;
+    if (path.rfind(L"\\\\?\\", 0) != 0) {
+        if (path.rfind(L"\\\\", 0) == 0)
+            path = L"\\\\?\\UNC\\" + path.substr(2);  // \\server\share
+        else
+            path = L"\\\\?\\" + path;
+    }
+    if (path.back() != L'\\') path += L'\\';
+    return new platform_directory{path};
 }
 
 void platform_close_directory(platform_directory* directory) { delete directory; }
@@ -67,10 +85,12 @@ struct directory_listing {
     bool have_entry;  // the entry that _wfindfirst64i32 gave is still to be handed out
 };
 
-directory_listing* platform_open_listing(const platform_directory* directory, int& error)
+// The held directory is the working directory while it is listed: the
+// listing goes by the working directory, as the walk enters it.
+directory_listing* platform_open_listing(const platform_directory*, int& error)
 {
     directory_listing* listing = new directory_listing{};
-    listing->handle = _wfindfirst64i32((directory->path + L"*.*").c_str(), &listing->entry);
+    listing->handle = _wfindfirst64i32(L"*.*", &listing->entry);
     if (listing->handle == -1) {
         error = errno;
         delete listing;
@@ -118,12 +138,46 @@ bool platform_current_directory(std::string& path, int& error)
     return true;
 }
 
+namespace {
+
+// The error number that the C runtime gives for a system error of opening a file.
+int error_number_of(DWORD system_error)
+{
+    switch (system_error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return ENOENT;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    default: return EACCES;
+    }
+}
+
+}  // namespace
+
+// Opened through the system call and handed to the C runtime: the runtime's
+// own open takes no full path longer than 260 characters, prefix or not.
 bool platform_open_file(const platform_directory* directory, const char* name, platform_file& file, int& error)
 {
+    const std::wstring path = directory->path + to_wide(name);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = error_number_of(GetLastError());
+        return false;
+    }
     // Binary: the bytes as they are, so that a tree counts alike on every system.
-    const int descriptor = _wopen((directory->path + to_wide(name)).c_str(), _O_RDONLY | _O_BINARY);
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
-        error = errno;
+        error = errno ? errno : EMFILE;
+        CloseHandle(handle);
         return false;
     }
     file.descriptor = descriptor;
