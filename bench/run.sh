@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the release binary and the scanner benchmark, then prints in one run:
-#   1. tallyx -s -c against find | xargs wc -l over the same selected files of
-#      a copy of /usr/include (the walk included; median of several warm runs
-#      each), at 1, 2, 4 and 8 threads and at the default (all cores), and
-#      against the parallel floor xargs -P <cores> -n 200 wc -l; then both
-#      with a cold cache, the files evicted before each run;
+# Builds the release binary, the job's floor and the scanner benchmark, then
+# prints in one run:
+#   1. tallyx -s -c against the floor (bench/line_end_floor: a listing walk,
+#      workers that open, read and count line ends with memchr) and against
+#      find | xargs wc -l, over the same selected files of a copy of
+#      /usr/include and of a tree of many tiny files, at 1, 2, 4 and 8 threads
+#      and the default, warm and cold (the files evicted before each run;
+#      medians of the three run in turn); the default on two cores against
+#      one thread; peak memory; two large files first and last against the
+#      same in the middle; one 64 MiB file; small runs;
 #   2. the scanner benchmark (Google Benchmark, bytes per second);
 #   3. inputs built to make a longest-match scanner rescan: time per byte
 #      against ordinary code of the same size, and the run's peak memory at
@@ -55,32 +59,27 @@ paired_medians() {
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo
 
-echo "== 1. whole run: tallyx -s -c vs wc -l on the same files (copy of /usr/include)"
-cp -r /usr/include "$work/tree"
-cd "$work/tree"
+echo "== 1. whole run: tallyx -s -c against the floor (bench/line_end_floor) and wc -l, same files"
+floor=$PWD/build-release/bench/line_end_floor
+cores=$(nproc)
+cp -r /usr/include "$work/include"
+mkdir -p "$work/tiny"
+python3 - "$work/tiny" "$small_files" <<'PY'
+import os, sys
+root, count = sys.argv[1], int(sys.argv[2])
+for d in range(count // 1000 + 1):
+    sub = os.path.join(root, "d%03d" % d)
+    os.makedirs(sub, exist_ok=True)
+    for i in range(min(1000, count - d * 1000)):
+        with open(os.path.join(sub, "f%04d.c" % i), "w") as f:
+            f.write("int f(void)\n{\n    return 0; // zero\n}\n")
+PY
 # The files tallyx selects: regular files (or links to them) with a C/C++ extension, any case.
 select_files() {
     find . \( -type f -o \( -type l -xtype f \) \) \
         \( -iname '*.cpp' -o -iname '*.cxx' -o -iname '*.hpp' -o -iname '*.h' -o -iname '*.c' \) -print0
 }
 wc_run() { select_files | xargs -0 wc -l; }
-files=$(select_files | tr -cd '\0' | wc -c)
-bytes=$(select_files | xargs -0 cat | wc -c)
-cores=$(nproc)
-wc_parallel_run() { select_files | xargs -0 -P "$cores" -n 200 wc -l; }
-"$tallyx" -s -c >/dev/null; wc_run >/dev/null  # warm the page cache
-echo "files: $files, bytes: $bytes, cores: $cores"
-read -r t_floor t_wc < <(paired_medians "$(declare -f select_files wc_parallel_run); cores=$cores; wc_parallel_run" \
-                                        "$(declare -f select_files wc_run); wc_run")
-echo "find | xargs wc -l: ${t_wc} s   xargs -P $cores -n 200 wc -l (parallel floor): ${t_floor} s"
-for threads in 1 2 4 8 default; do
-    if [ "$threads" = default ]; then setting=""; else setting="TALLYX_THREADS=$threads"; fi
-    read -r t_tallyx t_wc < <(paired_medians "$setting '$tallyx' -s -c" "$(declare -f select_files wc_run); wc_run")
-    printf 'threads %-8s tallyx -s -c: %s s   wc -l: %s s   ratio to wc: %s   to the parallel floor: %s\n' \
-        "$threads" "$t_tallyx" "$t_wc" "$(awk "BEGIN {printf \"%.2f\", $t_tallyx / $t_wc}")" \
-        "$(awk "BEGIN {printf \"%.2f\", $t_tallyx / $t_floor}")"
-done
-# Cold cache: every selected file evicted from the page cache before each run.
 evict() {
     select_files | python3 -c '
 import os, sys
@@ -90,25 +89,77 @@ for name in sys.stdin.buffer.read().split(b"\0"):
         os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
         os.close(fd)'
 }
-cold_a=() cold_b=()
-for _ in $(seq "$runs"); do
-    evict; cold_a+=("$(time_once "$tallyx" -s -c)")
-    evict; cold_b+=("$(time_once bash -c "$(declare -f select_files wc_run); wc_run")")
+ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
+# Runs tallyx, the floor and wc -l in turn $runs times, each after evicting
+# the files when $cold is set; prints the three medians.
+three_medians() {
+    local threads=$1 cold=$2 a=() b=() c=() setting="" floor_threads=$1
+    if [ "$threads" = default ]; then floor_threads=$cores; else setting="TALLYX_THREADS=$threads"; fi
+    for _ in $(seq "$runs"); do
+        [ -n "$cold" ] && evict; a+=("$(time_once bash -c "$setting '$tallyx' -s -c")")
+        [ -n "$cold" ] && evict; b+=("$(time_once "$floor" "$floor_threads" .)")
+        [ -n "$cold" ] && evict; c+=("$(time_once bash -c "$(declare -f select_files wc_run); wc_run")")
+    done
+    echo "$(printf '%s\n' "${a[@]}" | median_seconds) $(printf '%s\n' "${b[@]}" | median_seconds)" \
+         "$(printf '%s\n' "${c[@]}" | median_seconds)"
+}
+for tree in include tiny; do
+    cd "$work/$tree"
+    files=$(select_files | tr -cd '\0' | wc -c)
+    bytes=$(select_files | xargs -0 cat | wc -c)
+    echo "-- $tree: $files files, $bytes bytes, $cores cores"
+    "$tallyx" -s -c >/dev/null; wc_run >/dev/null  # warm the page cache
+    for cache in warm cold; do
+        cold=""; [ "$cache" = cold ] && cold=1
+        declare -A seconds=()
+        for threads in 1 2 4 8 default; do
+            read -r t_tallyx t_floor t_wc < <(three_medians "$threads" "$cold")
+            seconds[$threads]=$t_tallyx
+            printf '%s threads %-8s tallyx: %s s   floor: %s s   wc -l: %s s   tallyx/floor: %s   tallyx/wc: %s\n' \
+                "$cache" "$threads" "$t_tallyx" "$t_floor" "$t_wc" "$(ratio "$t_tallyx" "$t_floor")" \
+                "$(ratio "$t_tallyx" "$t_wc")"
+        done
+        echo "$cache: 2 threads / 1 thread: $(ratio "${seconds[2]}" "${seconds[1]}")   default / 8 threads:" \
+             "$(ratio "${seconds[default]}" "${seconds[8]}")"
+    done
+    cd - >/dev/null
 done
-t_cold=$(printf '%s\n' "${cold_a[@]}" | median_seconds)
-t_cold_wc=$(printf '%s\n' "${cold_b[@]}" | median_seconds)
-echo "cold cache: tallyx -s -c: ${t_cold} s   wc -l: ${t_cold_wc} s   ratio: $(awk "BEGIN {printf \"%.2f\", $t_cold / $t_cold_wc}")"
+cd "$work/include"
+if command -v taskset >/dev/null; then
+    read -r t_default t_one < <(paired_medians "taskset -c 0,1 '$tallyx' -s -c" \
+                                               "TALLYX_THREADS=1 taskset -c 0,1 '$tallyx' -s -c")
+    echo "two cores (taskset -c 0,1), include: default: ${t_default} s   one thread: ${t_one} s" \
+         "  ratio: $(ratio "$t_default" "$t_one")"
+fi
 peak=$(TALLYX_THREADS=16 /usr/bin/time -f '%M' "$tallyx" -s -c 2>&1 >/dev/null | tail -1)
-echo "peak memory at 16 threads: $(awk "BEGIN {printf \"%.1f\", $peak / 1024}") MiB"
-# One big file: the selected headers concatenated to 64 MiB, one thread against wc -l.
+echo "peak memory at 16 threads, include: $(awk "BEGIN {printf \"%.1f\", $peak / 1024}") MiB"
+peak=$(cd "$work/tiny" && TALLYX_THREADS=16 /usr/bin/time -f '%M' "$tallyx" -s -c 2>&1 >/dev/null | tail -1)
+echo "peak memory at 16 threads, tiny: $(awk "BEGIN {printf \"%.1f\", $peak / 1024}") MiB"
+# Two 100 MiB files among 59 of 2 MiB: first and last in the report, or both in the middle.
 mkdir -p "$work/big"
-while [ "$(stat -c %s "$work/big/headers.h" 2>/dev/null || echo 0)" -lt $((64 << 20)) ]; do
+while [ "$(stat -c %s "$work/big/headers.h" 2>/dev/null || echo 0)" -lt $((100 << 20)) ]; do
     select_files | xargs -0 cat >>"$work/big/headers.h"
 done
+for layout in edges middle; do
+    mkdir -p "$work/$layout"
+    for i in $(seq -w 0 60); do head -c $((2 << 20)) "$work/big/headers.h" >"$work/$layout/f$i.c"; done
+done
+head -c $((100 << 20)) "$work/big/headers.h" >"$work/edges/f00.c"; cp "$work/edges/f00.c" "$work/edges/f60.c"
+cp "$work/edges/f00.c" "$work/middle/f29.c"; cp "$work/edges/f00.c" "$work/middle/f31.c"
+read -r t_edges t_middle < <(paired_medians "'$tallyx' -d '$work/edges' c" "'$tallyx' -d '$work/middle' c")
+echo "two 100 MiB files first and last: ${t_edges} s   in the middle: ${t_middle} s   ratio: $(ratio "$t_edges" "$t_middle")"
+# One big file: 64 MiB of headers, one thread against wc -l.
 truncate -s $((64 << 20)) "$work/big/headers.h"
 read -r t_big t_big_wc < <(paired_medians "TALLYX_THREADS=1 '$tallyx' -d '$work/big' h" "wc -l '$work/big/headers.h'")
-echo "one 64 MiB file of headers: tallyx: ${t_big} s   wc -l: ${t_big_wc} s   ratio: $(awk "BEGIN {printf \"%.2f\", $t_big / $t_big_wc}")"
-rm -rf "$work/big"
+echo "one 64 MiB file of headers: tallyx: ${t_big} s   wc -l: ${t_big_wc} s   ratio: $(ratio "$t_big" "$t_big_wc")"
+rm -rf "$work/big" "$work/edges" "$work/middle"
+# Small runs: an empty directory and one small file, one thread and the default.
+mkdir -p "$work/empty" "$work/one"
+printf 'int main(void)\n{\n    return 0;\n}\n' >"$work/one/main.c"
+for place in empty one; do
+    read -r t_default t_one < <(paired_medians "'$tallyx' -d '$work/$place' c" "TALLYX_THREADS=1 '$tallyx' -d '$work/$place' c")
+    echo "small run ($place): default: ${t_default} s   one thread: ${t_one} s"
+done
 cd - >/dev/null
 echo
 
@@ -156,17 +207,7 @@ done
 echo
 
 echo "== 4. verbose output, ${small_files} small files"
-mkdir -p "$work/small"
-python3 - "$work/small" "$small_files" <<'PY'
-import os, sys
-root, count = sys.argv[1], int(sys.argv[2])
-for d in range(count // 1000 + 1):
-    sub = os.path.join(root, "d%03d" % d)
-    os.makedirs(sub, exist_ok=True)
-    for i in range(min(1000, count - d * 1000)):
-        with open(os.path.join(sub, "f%04d.c" % i), "w") as f:
-            f.write("int f(void)\n{\n    return 0; // zero\n}\n")
-PY
+ln -s "$work/tiny" "$work/small"
 "$tallyx" -s -d "$work/small" c >/dev/null  # warm
 read -r t_quiet t_verbose < <(paired_medians "'$tallyx' -s -d '$work/small' c" "'$tallyx' -s -v -d '$work/small' c")
 echo "quiet: ${t_quiet} s   verbose: ${t_verbose} s   printing share: $(awk "BEGIN {printf \"%.1f%%\", ($t_verbose - $t_quiet) * 100 / $t_verbose}")"

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -144,10 +145,16 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const bool output_pipe = settings.read_lines_then_close >= 0 || settings.nonblocking_pipe;
+    int pipe_ends[2] = {-1, -1};
+    if (output_pipe && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = fork();
     if (child == 0) {
-        const int out =
-            open(settings.output_to_full_device ? "/dev/full" : out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = output_pipe ? pipe_ends[1]
+                                    : open(settings.output_to_full_device ? "/dev/full" : out_path.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (settings.nonblocking_pipe) fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
+        if (settings.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0) _exit(120);
@@ -164,10 +171,12 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
             for (int cpu = 0; cpu < settings.processors; ++cpu) CPU_SET(cpu, &allowed);
             if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(125);
         }
-        if (!settings.open_fault.empty()) {
+        if (!settings.open_fault.empty() || settings.failing_buffer) {
 #ifdef TALLYX_OPEN_FAULTS
             setenv("LD_PRELOAD", TALLYX_OPEN_FAULTS, 1);
-            setenv("TALLYX_TEST_OPEN_FAULT", settings.open_fault.c_str(), 1);
+            if (!settings.open_fault.empty()) setenv("TALLYX_TEST_OPEN_FAULT", settings.open_fault.c_str(), 1);
+            if (settings.failing_buffer)
+                setenv("TALLYX_TEST_FAILING_BUFFER", std::to_string(settings.failing_buffer).c_str(), 1);
             setenv("TALLYX_TEST_FAULT_LOG", (capture + "/faults").c_str(), 1);
             // A sanitizer runtime would refuse to come after the preloaded library.
             const char* asan = std::getenv("ASAN_OPTIONS");
@@ -179,6 +188,10 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
                                   static_cast<rlim_t>(settings.max_descriptors)};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
         }
+        if (settings.max_memory) {
+            const rlimit limit = {static_cast<rlim_t>(settings.max_memory), static_cast<rlim_t>(settings.max_memory)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         if (settings.unprivileged && geteuid() == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
         }
@@ -186,13 +199,40 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         execvp(argv[0], argv.data());
         _exit(123);
     }
+    std::string piped;
+    if (output_pipe) {
+        close(pipe_ends[1]);
+        char byte;
+        for (int lines = 0; settings.read_lines_then_close >= 0 && lines < settings.read_lines_then_close;) {
+            if (read(pipe_ends[0], &byte, 1) != 1) break;
+            piped += byte;
+            if (byte == '\n') ++lines;
+        }
+        if (settings.read_lines_then_close >= 0) close(pipe_ends[0]);
+    }
+    if (settings.nonblocking_pipe && settings.slow_reader_ms > 0) {
+        char block[4096];
+        ssize_t count;
+        do {
+            usleep(static_cast<useconds_t>(settings.slow_reader_ms) * 1000);
+            count = read(pipe_ends[0], block, sizeof block);
+            if (count > 0) piped.append(block, static_cast<std::size_t>(count));
+        } while (count > 0);
+    }
     int wait_status = 0;
     waitpid(child, &wait_status, 0);
+    if (settings.nonblocking_pipe) {
+        char block[4096];
+        ssize_t count;
+        while ((count = read(pipe_ends[0], block, sizeof block)) > 0)
+            piped.append(block, static_cast<std::size_t>(count));
+        close(pipe_ends[0]);
+    }
     program_result result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    result.out = settings.output_to_full_device ? std::string() : read_file(out_path);
+    result.out = output_pipe ? piped : settings.output_to_full_device ? std::string() : read_file(out_path);
     result.err = read_file(err_path);
-    if (!settings.open_fault.empty()) result.fault_log = read_file(capture + "/faults");
+    if (!settings.open_fault.empty() || settings.failing_buffer) result.fault_log = read_file(capture + "/faults");
     if (testing_windows_binary()) {
         result.out = fold_crlf(result.out);
         result.err = fold_crlf(result.err);

@@ -27,8 +27,17 @@ struct run_settings {
     bool this_build = false;  // run the binary built with the tests, whatever TALLYX_TEST_COMMAND says
     int processors = 0;       // run on the first this many processors only; 0: on all
     // Opens that fail on cue (tests/faults/open_faults.cpp): "name:EMFILE:1",
-    // "name:ENFILE:0" (always), "name:vanish:0". Empty: none.
+    // "name:ENFILE:0" (always), "name:vanish:0", "*:count:0" (every open is
+    // logged, none fails). Empty: none.
     std::string open_fault;
+    int failing_buffer = 0;  // the read buffer allocation that fails: 1 the first, ...; 0: none
+    // Standard output as a pipe: the test reads this many lines from it and
+    // closes it; -1: not a pipe. The output is what was read.
+    int read_lines_then_close = -1;
+    bool nonblocking_pipe = false;  // standard output a non-blocking pipe, read only after the run,
+    int slow_reader_ms = 0;         // or, when set, 4 KiB at a time with this pause before each
+    bool ignore_sigpipe = false;    // the run starts with SIGPIPE ignored
+    std::size_t max_memory = 0;     // a limit on the run's address space in bytes; 0: none
 };
 
 program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings);

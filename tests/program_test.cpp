@@ -239,6 +239,45 @@ TEST_P(counting, ratio_example_and_quiet_mode)
                0);
 }
 
+// The totals rows follow from the total line count alone: files that hold
+// only comments, or only empty lines, have no code line and still get them.
+TEST_P(counting, totals_without_code_lines)
+{
+    struct summary_case {
+        const char* name;
+        const char* contents;
+        std::string summary;
+    };
+    const summary_case cases[] = {
+        {"only comments", "// a\n/* b */",
+         "Total lines            : 2\n"
+         "Code lines             : 0\n"
+         "Commented lines        : 2 (C++: 1; C: 1)\n"
+         "Empty Lines            : 0\n"
+         "Brace Lines            : 0\n"
+         "Code/comments ratio    : 0.00\n"
+         "Source lines per file  : 2.00\n"
+         "Code lines per file    : 0.00\n"
+         "Comment lines per file : 2.00\n"},
+        {"only empty lines", "\n\n",
+         "Total lines            : 3\n"
+         "Code lines             : 0\n"
+         "Commented lines        : 0 (C++: 0; C: 0)\n"
+         "Empty Lines            : 3\n"
+         "Brace Lines            : 0\n"
+         "Source lines per file  : 3.00\n"
+         "Code lines per file    : 0.00\n"
+         "Comment lines per file : 0.00\n"},
+    };
+    for (const summary_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temporary_tree tree;
+        tree.write("a.c", c.contents);
+        expect_run(tree.root(), {"-d", ".", "c"},
+                   listing(".c") + "\nProcessed 1 files in 1 directories\n\n" + c.summary + "\n", 0);
+    }
+}
+
 TEST_P(counting, every_kind_of_line)
 {
     temporary_tree tree;

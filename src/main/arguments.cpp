@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "exit_status.h"
+#include "pipeline/report_output.h"
 #include "texts.h"
 
 void read_arguments(const std::vector<std::string>& arguments, run_options& options, extension_set& extensions)
@@ -35,7 +36,7 @@ void read_arguments(const std::vector<std::string>& arguments, run_options& opti
         case 'h':
         case '?': print_usage(); end_run(exit_success);
         default:
-            std::printf("Unknown option: %s\n\n", argument);
+            print_out("Unknown option: %s\n\n", argument);
             print_usage();
             end_run(exit_usage_error);
         }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "pipeline/report_output.h"
+
 std::string extension_list_text(const extension_set& set)
 {
     std::string text;
@@ -17,5 +19,5 @@ std::string extension_list_text(const extension_set& set)
 
 void print_extension_list(const char* format, const extension_set& set)
 {
-    std::printf(format, extension_list_text(set).c_str());
+    print_out(format, extension_list_text(set).c_str());
 }

@@ -1,19 +1,24 @@
 // The entry point: banner, arguments, extension list, the tree, the summary.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "arguments.h"
 #include "exit_status.h"
 #include "extension_list.h"
 #include "pipeline/report.h"
+#include "pipeline/report_output.h"
 #include "platform/platform.h"
 #include "run_summary.h"
+#include "scanner/line_scanner.h"
 #include "texts.h"
 #include "thread_count.h"
 #include "walk/run_records.h"
 #include "walk/start_directory.h"
 
-int main(int argc, char** argv)
+namespace {
+
+[[noreturn]] void run(int argc, char** argv)
 {
     run_options options;
     extension_set extensions;
@@ -22,16 +27,43 @@ int main(int argc, char** argv)
     print_banner();
     read_arguments(platform_arguments(argc, argv), options, extensions);
     if (extensions.empty()) {
-        std::printf("The extension list is empty. At least one extension must be specified.\n\n");
+        print_out("The extension list is empty. At least one extension must be specified.\n\n");
         print_usage();
         end_run(exit_usage_error);
     }
     print_extension_list("Processing files with extensions %s\n\n", extensions);
     report_queue report;
-    start_report(report, counting_thread_count());
-    const bool completed = process_start_directory(options, extensions, report);
+    bool completed = false;
+    try {
+        start_report(report, counting_thread_count());
+        completed = process_start_directory(options, extensions, report);
+    } catch (const std::bad_alloc&) {
+        end_out_of_memory(report);
+    }
     finish_report(report);
     if (!completed) end_run(exit_directory_error);
     print_run_summary(report.totals);
     end_run(exit_success);
+}
+
+// Memory ran out before the report began (or while it was written out):
+// what was printed stays, then the out-of-memory message, status 2.
+[[noreturn]] void end_without_memory()
+{
+    int error = 0;
+    if (!flush_out(error)) end_at_output_failure(error);
+    std::fprintf(stderr, "%s\n", scanner_out_of_memory);
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        end_without_memory();
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "pipeline/report_output.h"
+
 namespace {
 
 double ratio(line_count a, line_count b) { return static_cast<double>(a) / static_cast<double>(b); }
@@ -11,23 +13,23 @@ double ratio(line_count a, line_count b) { return static_cast<double>(a) / stati
 void print_run_summary(const run_totals& totals)
 {
     const line_tally& lines = totals.lines;
-    std::printf("\n");
-    std::printf("Processed %lld files in %lld directories\n", static_cast<long long>(totals.files),
-                static_cast<long long>(totals.directories));
+    print_out("\n");
+    print_out("Processed %lld files in %lld directories\n", static_cast<long long>(totals.files),
+              static_cast<long long>(totals.directories));
     if (lines.total != 0) {
-        std::printf("\n");
-        std::printf("Total lines            : %lld\n", static_cast<long long>(lines.total));
-        std::printf("Code lines             : %lld\n", static_cast<long long>(lines.code));
-        std::printf("Commented lines        : %lld (C++: %lld; C: %lld)\n", static_cast<long long>(lines.commented),
-                    static_cast<long long>(lines.cpp_comment), static_cast<long long>(lines.c_comment));
-        std::printf("Empty Lines            : %lld\n", static_cast<long long>(lines.empty));
-        std::printf("Brace Lines            : %lld\n", static_cast<long long>(lines.brace));
+        print_out("\n");
+        print_out("Total lines            : %lld\n", static_cast<long long>(lines.total));
+        print_out("Code lines             : %lld\n", static_cast<long long>(lines.code));
+        print_out("Commented lines        : %lld (C++: %lld; C: %lld)\n", static_cast<long long>(lines.commented),
+                  static_cast<long long>(lines.cpp_comment), static_cast<long long>(lines.c_comment));
+        print_out("Empty Lines            : %lld\n", static_cast<long long>(lines.empty));
+        print_out("Brace Lines            : %lld\n", static_cast<long long>(lines.brace));
     }
-    if (lines.commented != 0) std::printf("Code/comments ratio    : %.2f\n", ratio(lines.code, lines.commented));
+    if (lines.commented != 0) print_out("Code/comments ratio    : %.2f\n", ratio(lines.code, lines.commented));
     if (totals.files != 0) {
-        std::printf("Source lines per file  : %.2f\n", ratio(lines.total, totals.files));
-        std::printf("Code lines per file    : %.2f\n", ratio(lines.code, totals.files));
-        std::printf("Comment lines per file : %.2f\n", ratio(lines.commented, totals.files));
+        print_out("Source lines per file  : %.2f\n", ratio(lines.total, totals.files));
+        print_out("Code lines per file    : %.2f\n", ratio(lines.code, totals.files));
+        print_out("Comment lines per file : %.2f\n", ratio(lines.commented, totals.files));
     }
-    std::printf("\n");
+    print_out("\n");
 }

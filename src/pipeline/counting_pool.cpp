@@ -23,6 +23,9 @@ constexpr auto spin_time = std::chrono::microseconds(200);
 constexpr std::uint64_t publish_batch = 8;
 constexpr std::uint64_t wake_batch = 16;
 
+// A worker's stack: the scanner's state and a few calls deep.
+constexpr std::size_t worker_stack_size = 256 * 1024;
+
 // Spins until ready() or the spin time is up; true when ready.
 template <class condition>
 bool spin_until(condition ready)
@@ -181,6 +184,7 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
     pool.thread_limit = thread_limit;
     pool.processors = processors < 1 ? 1 : processors;
     if (thread_limit <= 1) return;
+    platform_limit_thread_stacks(worker_stack_size);
     pool.ring_size = ring_size < 1 ? 1 : ring_size;
     pool.ring = std::make_unique<std::atomic<file_job*>[]>(pool.ring_size);
 }

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "report_output.h"
+
 void print_table_header(const std::string& label)
 {
-    std::printf("Directory: %s\n\n", label.c_str());
-    std::printf("   Lines   Code  Commented     (C++/C)  Empty  Brace\n");
-    std::printf("  ------ ------ ---------- ----------- ------ ------\n");
+    print_out("Directory: %s\n\n", label.c_str());
+    print_out("   Lines   Code  Commented     (C++/C)  Empty  Brace\n");
+    print_out("  ------ ------ ---------- ----------- ------ ------\n");
 }
 
 void print_table_row(const line_tally& tally, const std::string& name)
@@ -14,7 +16,7 @@ void print_table_row(const line_tally& tally, const std::string& name)
     char comments[48];
     std::snprintf(comments, sizeof comments, "%lld/%lld", static_cast<long long>(tally.cpp_comment),
                   static_cast<long long>(tally.c_comment));
-    std::printf("   %5lld  %5lld      %5lld  %10s  %5lld  %5lld  %s\n", static_cast<long long>(tally.total),
-                static_cast<long long>(tally.code), static_cast<long long>(tally.commented), comments,
-                static_cast<long long>(tally.empty), static_cast<long long>(tally.brace), name.c_str());
+    print_out("   %5lld  %5lld      %5lld  %10s  %5lld  %5lld  %s\n", static_cast<long long>(tally.total),
+              static_cast<long long>(tally.code), static_cast<long long>(tally.commented), comments,
+              static_cast<long long>(tally.empty), static_cast<long long>(tally.brace), name.c_str());
 }

@@ -1,8 +1,12 @@
 #include "file_count.h"
 
+#include <new>
+
 #include "scanner/line_scanner.h"
 
-void count_job(file_job& job, unsigned char* buffer)
+namespace {
+
+void count_lines(file_job& job, unsigned char* buffer)
 {
     job.tally = line_tally{};
     job.default_rule_bytes = 0;
@@ -26,4 +30,15 @@ void count_job(file_job& job, unsigned char* buffer)
         job.default_rule_bytes = scanner.default_rule_bytes();
     }
     platform_close_file(file);
+}
+
+}  // namespace
+
+void count_job(file_job& job, unsigned char* buffer)
+{
+    try {
+        count_lines(job, buffer);
+    } catch (const std::bad_alloc&) {  // a name converted for the system, on some systems
+        job.fatal_message = scanner_out_of_memory;
+    }
 }

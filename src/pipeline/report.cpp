@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "directory_table.h"
 #include "platform/platform.h"
+#include "report_output.h"
+#include "scanner/line_scanner.h"
 
 namespace {
 
@@ -23,11 +26,26 @@ constexpr int walk_descriptors = 2;
 // Ends the run at a scanner failure: what came before it is written, then the message.
 [[noreturn]] void end_at_scanner_failure(const char* message)
 {
-    std::fflush(stdout);
+    int error = 0;
+    if (!flush_out(error)) end_at_output_failure(error);
     std::fprintf(stderr, "%s\n", message);
     std::fflush(stderr);
     platform_restore_output();
     std::_Exit(2);  // workers may still be counting files that come later
+}
+
+// A new entry at the end of the report. Should there be no memory for it,
+// the report is written out, which frees the memory of every entry it held,
+// and the entry is tried once more: a run that fits in memory at one thread
+// then fits at any thread count.
+report_entry& add_entry(report_queue& report)
+{
+    try {
+        return report.entries.emplace_back();
+    } catch (const std::bad_alloc&) {
+        write_everything(report);
+        return report.entries.emplace_back();
+    }
 }
 
 void write_entry(report_queue& report, report_entry& entry)
@@ -35,15 +53,15 @@ void write_entry(report_queue& report, report_entry& entry)
     run_totals& totals = report.totals;
     switch (entry.kind) {
     case report_kind::table_header: print_table_header(entry.name); break;
-    case report_kind::table_end: std::printf("\n"); break;
+    case report_kind::table_end: print_out("\n"); break;
     case report_kind::file: {
         const file_job& job = entry.job;
         totals.files += 1;
         if (job.open_error) {
-            std::printf("Cannot open file %s (%s)\n", entry.name.c_str(), platform_error_text(job.open_error));
+            print_out("Cannot open file %s (%s)\n", entry.name.c_str(), platform_error_text(job.open_error));
             break;
         }
-        for (long long i = 0; i < job.default_rule_bytes; ++i) std::putchar('\n');
+        for (long long i = 0; i < job.default_rule_bytes; ++i) put_out_byte('\n');
         if (job.fatal_message) end_at_scanner_failure(job.fatal_message);
         if (entry.row) print_table_row(job.tally, entry.name);
         add_tally(totals.lines, job.tally);
@@ -54,7 +72,7 @@ void write_entry(report_queue& report, report_entry& entry)
         platform_close_directory(entry.directory);
         report.directories_held -= 1;
         break;
-    case report_kind::cannot_enter: std::printf("Can't change directory to %s\n", entry.name.c_str()); break;
+    case report_kind::cannot_enter: print_out("Can't change directory to %s\n", entry.name.c_str()); break;
     }
 }
 
@@ -107,18 +125,20 @@ void start_report(report_queue& report, int counting_threads)
 
 void report_event(report_queue& report, report_kind kind, const std::string& name)
 {
-    report_entry& entry = report.entries.emplace_back();
+    std::string own_name = name;  // first, so that an entry is never left half made
+    report_entry& entry = add_entry(report);
     entry.kind = kind;
-    entry.name = name;
+    entry.name = std::move(own_name);
     if (kind == report_kind::directory) nudge_pool(report.pool);
     write_ready(report);
 }
 
 void report_file(report_queue& report, const platform_directory* directory, const std::string& name, bool row)
 {
-    report_entry& entry = report.entries.emplace_back();
+    std::string own_name = name;
+    report_entry& entry = add_entry(report);
     entry.kind = report_kind::file;
-    entry.name = name;
+    entry.name = std::move(own_name);
     entry.row = row;
     entry.job.directory = directory;
     entry.job.name = entry.name.c_str();
@@ -129,7 +149,7 @@ void report_file(report_queue& report, const platform_directory* directory, cons
 
 void report_directory_done(report_queue& report, platform_directory* directory)
 {
-    report_entry& entry = report.entries.emplace_back();
+    report_entry& entry = add_entry(report);
     entry.kind = report_kind::directory_done;
     entry.directory = directory;
     report.directories_held += 1;
@@ -151,4 +171,10 @@ void finish_report(report_queue& report)
 {
     write_everything(report);
     stop_pool(report.pool);
+}
+
+void end_out_of_memory(report_queue& report)
+{
+    write_everything(report);
+    end_at_scanner_failure(scanner_out_of_memory);
 }

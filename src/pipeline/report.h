@@ -71,3 +71,7 @@ void write_everything(report_queue& report);
 
 // Writes every entry left, then stops the counting threads.
 void finish_report(report_queue& report);
+
+// Ends the run when memory ran out outside the scanner: every entry written
+// that can be, then the scanner's out-of-memory message, status 2.
+[[noreturn]] void end_out_of_memory(report_queue& report);

@@ -83,6 +83,10 @@ bool platform_out_of_descriptors(int error);
 // when the limit is small; otherwise a guess that leaves a margin.
 int platform_descriptors_left(int limit);
 
+// Makes threads started from now on reserve stacks of about this size: the
+// counting threads need little, and a memory limit counts what is reserved.
+void platform_limit_thread_stacks(std::size_t bytes);
+
 // How many processors the process may run on: those its affinity allows,
 // and no more than a CPU quota of its control group grants. At least 1.
 int platform_available_processors();

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -319,6 +320,18 @@ int platform_available_processors()
     }
     const int quota = cgroup_quota_processors();
     return quota > 0 && quota < processors ? quota : processors;
+}
+
+void platform_limit_thread_stacks(std::size_t bytes)
+{
+#if defined(__GLIBC__)
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return;
+    if (pthread_attr_setstacksize(&attributes, bytes) == 0) pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+#else
+    (void)bytes;
+#endif
 }
 
 int platform_interrupted_error() { return EINTR; }

@@ -220,6 +220,8 @@ int platform_available_processors()
     return processors;
 }
 
+void platform_limit_thread_stacks(std::size_t) {}  // the default reserves 1 MiB
+
 int platform_interrupted_error() { return EINTR; }
 
 const char* platform_error_text(int error) { return strerror(error); }

@@ -1,11 +1,12 @@
-// Preloaded into a run of the program to make opens fail on cue. The setting
-// TALLYX_TEST_OPEN_FAULT is "name:what:times": the opens of a file of that
-// bare name, or of "." while the working directory has that name, fail with
-// what (EMFILE or ENFILE) the first times times (0: always); with what
-// "vanish", the file is removed just before it is opened. Each fault writes
-// a line to the file that TALLYX_TEST_FAULT_LOG names, so that a test can
-// tell that it happened (a sanitizer build resolves opens before this
-// library and is not reached).
+// Preloaded into a run of the program to make opens and read buffers fail on
+// cue. The setting TALLYX_TEST_OPEN_FAULT is "name:what:times": the opens of a
+// file of that bare name ("*": any), or of "." while the working directory
+// has that name, fail with what (EMFILE or ENFILE) the first times times (0:
+// always); with what "vanish", the file is removed just before it is opened;
+// with "count", nothing fails. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
+// allocation of a read buffer (128 KiB, page-aligned) fail. Each fault (each
+// counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
+// so that a test can tell that it happened.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -45,6 +46,8 @@ const fault& the_fault()
             f.error = EMFILE;
         else if (what == "ENFILE")
             f.error = ENFILE;
+        else if (what == "count")
+            f.error = -1;
         else if (what != "vanish")
             return f;
         f.valid = true;
@@ -75,6 +78,7 @@ bool names_the_fault(int directory, const char* path)
         const char* base = std::strrchr(here, '/');
         return base && f.name == base + 1;
     }
+    if (f.name == "*") return true;
     const char* base = std::strrchr(path, '/');
     return f.name == (base ? base + 1 : path);
 }
@@ -84,6 +88,10 @@ bool inject(int directory, const char* path)
 {
     if (!names_the_fault(directory, path)) return false;
     const fault& f = the_fault();
+    if (f.error == -1) {
+        log_fault("open");
+        return false;
+    }
     if (f.error == 0) {
         unlinkat(directory, path, 0);
         log_fault("vanish");
@@ -140,6 +148,21 @@ int open(const char* path, int flags, ...)
     va_end(arguments);
     if (inject(AT_FDCWD, path)) return -1;
     return real_openat(AT_FDCWD, path, flags, mode);
+}
+
+// operator new(std::size_t, std::align_val_t, const std::nothrow_t&)
+void* _ZnwmSt11align_val_tRKSt9nothrow_t(std::size_t size, std::size_t alignment, const void* tag) noexcept
+{
+    using allocation = void* (*)(std::size_t, std::size_t, const void*);
+    static const allocation next = reinterpret_cast<allocation>(dlsym(RTLD_NEXT, "_ZnwmSt11align_val_tRKSt9nothrow_t"));
+    static std::atomic<int> buffers{0};
+    static const int failing =
+        std::getenv("TALLYX_TEST_FAILING_BUFFER") ? std::atoi(std::getenv("TALLYX_TEST_FAILING_BUFFER")) : 0;
+    if (size == 128 * 1024 && alignment == 4096 && buffers.fetch_add(1) + 1 == failing) {
+        log_fault("buffer");
+        return nullptr;
+    }
+    return next(size, alignment, tag);
 }
 
 int open64(const char* path, int flags, ...)

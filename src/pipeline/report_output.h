@@ -1,0 +1,22 @@
+// Standard output, for everything the program writes there. Every write is
+// checked: the first one that fails ends the run at once with the reason, so
+// that the output is always a prefix of the report and nothing follows a
+// hole. A write that the C library completes in several pieces is no failure.
+#pragma once
+
+// Formatted printing of a fixed text; outside text is only ever an argument.
+[[gnu::format(printf, 1, 2)]] void print_out(const char* format, ...);
+
+// One byte, as the scanner's default rule copies it.
+void put_out_byte(char byte);
+
+// Writes what standard output still holds; false, with the error number
+// (0 when the C library kept none), when that fails.
+bool flush_out(int& error);
+
+// Says on standard error that standard output could not be written, and why.
+void report_output_failure(int error);
+
+// Ends the run after a failed write: "tallyx: cannot write standard output:
+// <reason>" on standard error, status 2, and nothing more on standard output.
+[[noreturn]] void end_at_output_failure(int error);

@@ -1,0 +1,181 @@
+// Runs that fail outside the tree: standard output that cannot be written
+// (a reader gone with SIGPIPE ignored, a full non-blocking pipe, a full
+// device), read buffers that cannot be had, and a limit on memory. The rule
+// is the same at every thread count: a failed write ends the run at once with
+// its reason and status 2, the output a prefix of the report; a worker
+// without a buffer does not start; any other want of memory ends the run
+// like the scanner's, never with an abort.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace {
+
+const std::string out_of_memory = "out of dynamic memory in yy_create_buffer()\n";
+
+// Directories of files of a few lines each.
+void make_tree(const temporary_tree& tree, int directories, int files_each)
+{
+    for (int d = 0; d < directories; ++d) {
+        const std::string dir = std::string("d").append(std::to_string(d));
+        tree.make_directory(dir);
+        for (int f = 0; f < files_each; ++f)
+            tree.write(dir + "/" + std::string("f").append(std::to_string(f)).append(".c"), "int x;\n// y\n\n");
+    }
+}
+
+program_result run(const temporary_tree& tree, int threads, run_settings settings = {})
+{
+    settings.directory = tree.root();
+    settings.threads = threads;
+    return run_tallyx({"-s", "-v", "-d", ".", "c"}, settings);
+}
+
+bool is_prefix(const std::string& prefix, const std::string& whole)
+{
+    return prefix.size() <= whole.size() && whole.compare(0, prefix.size(), prefix) == 0;
+}
+
+int lines_of(const std::string& text)
+{
+    int lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+TEST(failures, reader_gone_with_sigpipe_ignored_ends_the_run)
+{
+    POSIX_ONLY("signals and pipes");
+    temporary_tree tree;
+    make_tree(tree, 20, 1000);
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        run_settings settings;
+        settings.ignore_sigpipe = true;
+        settings.read_lines_then_close = 1;
+        settings.open_fault = "*:count:0";  // counts the files opened
+        const program_result result = run(tree, threads, settings);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "tallyx: cannot write standard output: Broken pipe\n");
+        EXPECT_TRUE(is_prefix(result.out, banner));
+        // Stopped at the failed write: the walk got no further than the window beyond it.
+        if (!result.fault_log.empty()) {
+            EXPECT_LT(lines_of(result.fault_log), 10000);
+        }
+    }
+}
+
+TEST(failures, full_pipe_that_would_block_ends_the_run)
+{
+    POSIX_ONLY("pipes");
+    temporary_tree tree;
+    make_tree(tree, 4, 1000);  // some 240 KB of report, far more than a pipe holds
+    const program_result whole = run(tree, 1);
+    ASSERT_EQ(whole.status, 0);
+    // A reader that never reads, and one that reads slowly, so that the pipe fills and drains and a
+    // write that failed and was passed over would leave a hole.
+    for (int threads : {1, 2, 8}) {
+        for (int pause_ms : {0, 50}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, reading every " + std::to_string(pause_ms) + " ms");
+            run_settings settings;
+            settings.nonblocking_pipe = true;
+            settings.slow_reader_ms = pause_ms;
+            const program_result result = run(tree, threads, settings);
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.err, "tallyx: cannot write standard output: Resource temporarily unavailable\n");
+            EXPECT_GT(result.out.size(), 4096u);
+            EXPECT_TRUE(is_prefix(result.out, whole.out)) << "a hole in the output";
+        }
+    }
+}
+
+TEST(failures, full_device_in_the_middle_of_the_report)
+{
+    temporary_tree tree;
+    make_tree(tree, 4, 500);
+    for (int threads : {1, 2, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        run_settings settings;
+        settings.output_to_full_device = true;
+        const program_result result = run(tree, threads, settings);
+        const std::string expected_err = testing_windows_binary()
+                                             ? "tallyx: cannot write standard output\n"
+                                             : "tallyx: cannot write standard output: No space left on device\n";
+        EXPECT_EQ(result.err, expected_err);
+        EXPECT_EQ(result.status, 2);
+    }
+}
+
+TEST(failures, worker_without_a_read_buffer_does_not_start)
+{
+    POSIX_ONLY("preloaded faults");
+    temporary_tree tree;
+    make_tree(tree, 6, 50);
+    const program_result whole = run(tree, 1);
+    ASSERT_EQ(whole.status, 0);
+    run_settings second_fails;
+    second_fails.failing_buffer = 2;
+    run_settings first_fails;
+    first_fails.failing_buffer = 1;
+    // One thread has one buffer: the first failing ends the run, the second is never asked for.
+    const program_result one = run(tree, 1, first_fails);
+    if (one.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+    EXPECT_EQ(one.status, 2);
+    EXPECT_EQ(one.err, out_of_memory);
+    EXPECT_TRUE(is_prefix(one.out, whole.out));
+    EXPECT_EQ(run(tree, 1, second_fails).out, whole.out);
+    // With workers, the first buffer is a worker's: without it the run goes on with the others, or on
+    // the walk's thread.
+    for (int threads : {2, 8}) {
+        for (const run_settings& settings : {first_fails, second_fails}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, buffer " + std::to_string(settings.failing_buffer));
+            const program_result result = run(tree, threads, settings);
+            EXPECT_EQ(result.fault_log, "buffer \n");
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, "");
+            EXPECT_TRUE(result.out == whole.out);
+        }
+    }
+}
+
+TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
+{
+    POSIX_ONLY("address space limits");
+#ifdef TALLYX_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer reserves more address space than any limit allows";
+#endif
+    temporary_tree tree;
+    make_tree(tree, 1, 400);
+    const program_result whole = run(tree, 1);
+    ASSERT_EQ(whole.status, 0);
+    int completed = 0;
+    // A thread's stack, a worker's buffer and the report's entries all take address space: the
+    // limits go in steps finer than any of them.
+    for (std::size_t kibibytes = 6000; kibibytes <= 40000; kibibytes += 500) {
+        run_settings settings;
+        settings.max_memory = kibibytes << 10;
+        const program_result one = run(tree, 1, settings);
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(std::to_string(kibibytes) + " KiB, " + std::to_string(threads) + " threads");
+            const program_result many = run(tree, threads, settings);
+            if (one.status == 0) {
+                EXPECT_TRUE(many.out == whole.out);
+                EXPECT_EQ(many.err, "");
+                EXPECT_EQ(many.status, 0);
+            } else {  // too little even for one thread: an orderly end
+                EXPECT_TRUE(many.status == 0 || many.status == 2) << many.status;
+                if (many.status == 2) {
+                    EXPECT_EQ(many.err, out_of_memory);
+                }
+            }
+        }
+        completed += one.status == 0;
+    }
+    EXPECT_GT(completed, 0) << "no limit tried lets the run complete";
+}
+
+}  // namespace
