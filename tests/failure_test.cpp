@@ -117,24 +117,24 @@ TEST(failures, worker_without_a_read_buffer_does_not_start)
     make_tree(tree, 6, 50);
     const program_result whole = run(tree, 1);
     ASSERT_EQ(whole.status, 0);
-    run_settings second_fails;
-    second_fails.failing_buffer = 2;
-    run_settings first_fails;
-    first_fails.failing_buffer = 1;
-    // One thread has one buffer: the first failing ends the run, the second is never asked for.
-    const program_result one = run(tree, 1, first_fails);
-    if (one.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
-    EXPECT_EQ(one.status, 2);
-    EXPECT_EQ(one.err, out_of_memory);
-    EXPECT_TRUE(is_prefix(one.out, whole.out));
-    EXPECT_EQ(run(tree, 1, second_fails).out, whole.out);
-    // With workers, the first buffer is a worker's: without it the run goes on with the others, or on
-    // the walk's thread.
-    for (int threads : {2, 8}) {
-        for (const run_settings& settings : {first_fails, second_fails}) {
-            SCOPED_TRACE(std::to_string(threads) + " threads, buffer " + std::to_string(settings.failing_buffer));
-            const program_result result = run(tree, threads, settings);
-            EXPECT_EQ(result.fault_log, "buffer \n");
+    const auto failing = [](const char* buffers) {
+        run_settings settings;
+        settings.failing_buffer = buffers;
+        return settings;
+    };
+    // One thread needs one buffer: with none to be had at all, the run ends for want of memory.
+    const program_result none = run(tree, 1, failing("1+"));
+    if (none.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, out_of_memory);
+    EXPECT_TRUE(is_prefix(none.out, whole.out));
+    // The first buffer is the walk's thread's, asked for again when it counts a file; the second is
+    // the first worker's, which then does not start, and the run goes on with the others or on the
+    // walk's thread. Either way the report is the whole one.
+    for (int threads : {1, 2, 8}) {
+        for (const char* buffers : {"1", "2", "2+"}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, failing buffers " + buffers);
+            const program_result result = run(tree, threads, failing(buffers));
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(result.err, "");
             EXPECT_TRUE(result.out == whole.out);
@@ -145,6 +145,7 @@ TEST(failures, worker_without_a_read_buffer_does_not_start)
 TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
 {
     POSIX_ONLY("address space limits");
+    if (!testing_this_build()) GTEST_SKIP() << "the limit would hold the command that runs the program too";
 #ifdef TALLYX_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer reserves more address space than any limit allows";
 #endif
@@ -159,6 +160,12 @@ TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
         run_settings settings;
         settings.max_memory = kibibytes << 10;
         const program_result one = run(tree, 1, settings);
+        if (one.status == 0) {
+            EXPECT_TRUE(one.out == whole.out) << kibibytes << " KiB: a completed run must be the whole report";
+        } else {
+            EXPECT_EQ(one.status, 2) << kibibytes << " KiB";
+            EXPECT_EQ(one.err, out_of_memory) << kibibytes << " KiB";
+        }
         for (int threads : {2, 8}) {
             SCOPED_TRACE(std::to_string(kibibytes) + " KiB, " + std::to_string(threads) + " threads");
             const program_result many = run(tree, threads, settings);

@@ -66,6 +66,8 @@ void threaded_run::SetUp() { current_thread_count = GetParam(); }
 
 bool testing_windows_binary() { return std::getenv("TALLYX_TEST_WINDOWS") != nullptr; }
 
+bool testing_this_build() { return std::getenv("TALLYX_TEST_COMMAND") == nullptr; }
+
 std::string native_path(const std::string& path)
 {
     if (!testing_windows_binary()) return path;
@@ -171,12 +173,13 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
             for (int cpu = 0; cpu < settings.processors; ++cpu) CPU_SET(cpu, &allowed);
             if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(125);
         }
-        if (!settings.open_fault.empty() || settings.failing_buffer) {
+        if ((!settings.open_fault.empty() || !settings.failing_buffer.empty()) &&
+            (settings.this_build || testing_this_build())) {
 #ifdef TALLYX_OPEN_FAULTS
             setenv("LD_PRELOAD", TALLYX_OPEN_FAULTS, 1);
             if (!settings.open_fault.empty()) setenv("TALLYX_TEST_OPEN_FAULT", settings.open_fault.c_str(), 1);
-            if (settings.failing_buffer)
-                setenv("TALLYX_TEST_FAILING_BUFFER", std::to_string(settings.failing_buffer).c_str(), 1);
+            if (!settings.failing_buffer.empty())
+                setenv("TALLYX_TEST_FAILING_BUFFER", settings.failing_buffer.c_str(), 1);
             setenv("TALLYX_TEST_FAULT_LOG", (capture + "/faults").c_str(), 1);
             // A sanitizer runtime would refuse to come after the preloaded library.
             const char* asan = std::getenv("ASAN_OPTIONS");
@@ -232,7 +235,8 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = output_pipe ? piped : settings.output_to_full_device ? std::string() : read_file(out_path);
     result.err = read_file(err_path);
-    if (!settings.open_fault.empty() || settings.failing_buffer) result.fault_log = read_file(capture + "/faults");
+    if (!settings.open_fault.empty() || !settings.failing_buffer.empty())
+        result.fault_log = read_file(capture + "/faults");
     if (testing_windows_binary()) {
         result.out = fold_crlf(result.out);
         result.err = fold_crlf(result.err);

@@ -30,7 +30,7 @@ struct run_settings {
     // "name:ENFILE:0" (always), "name:vanish:0", "*:count:0" (every open is
     // logged, none fails). Empty: none.
     std::string open_fault;
-    int failing_buffer = 0;  // the read buffer allocation that fails: 1 the first, ...; 0: none
+    std::string failing_buffer;  // the read buffer allocations that fail: "1" the first, "2+" the second on; "": none
     // Standard output as a pipe: the test reads this many lines from it and
     // closes it; -1: not a pipe. The output is what was read.
     int read_lines_then_close = -1;
@@ -48,6 +48,11 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
 // line ends are folded to LF before comparing, and the tests that need what
 // only POSIX systems have (links, special files, permissions) skip.
 bool testing_windows_binary();
+
+// The program under test is the binary built with the tests (no
+// TALLYX_TEST_COMMAND): only it can take the preloaded fault library and a
+// limit on its own memory.
+bool testing_this_build();
 
 // Skips a test that needs what only POSIX systems have.
 #define POSIX_ONLY(why) \

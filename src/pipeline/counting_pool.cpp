@@ -1,6 +1,7 @@
 #include "counting_pool.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <new>
 #include <system_error>
 
@@ -25,6 +26,10 @@ constexpr std::uint64_t wake_batch = 16;
 
 // A worker's stack: the scanner's state and a few calls deep.
 constexpr std::size_t worker_stack_size = 256 * 1024;
+
+// What must still be free when a worker has started: a few times its stack
+// and buffer, for the walk's names and the report's entries.
+constexpr std::size_t worker_headroom = 2 * 1024 * 1024;
 
 // Spins until ready() or the spin time is up; true when ready.
 template <class condition>
@@ -137,7 +142,15 @@ void work(counting_pool& pool, unsigned char* buffer)
 
 void start_worker(counting_pool& pool)
 {
-    // A worker that cannot have its read buffer is not started.
+    // A worker starts only with room to spare beside its stack and buffer:
+    // the walk's own memory must not run short for a thread the run can do
+    // without. A worker that cannot have its read buffer is not started.
+    void* const room = std::malloc(worker_headroom);
+    if (!room) {
+        pool.cannot_start_more = true;
+        return;
+    }
+    std::free(room);
     unsigned char* const buffer = new_input_buffer();
     if (!buffer) {
         pool.cannot_start_more = true;
@@ -183,6 +196,9 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
 {
     pool.thread_limit = thread_limit;
     pool.processors = processors < 1 ? 1 : processors;
+    // The caller's buffer comes first, at any thread count, so that a run
+    // needs no more memory for it with workers than without.
+    pool.caller_buffer = new_input_buffer();
     if (thread_limit <= 1) return;
     platform_limit_thread_stacks(worker_stack_size);
     pool.ring_size = ring_size < 1 ? 1 : ring_size;

@@ -91,6 +91,9 @@ void platform_limit_thread_stacks(std::size_t bytes);
 // and no more than a CPU quota of its control group grants. At least 1.
 int platform_available_processors();
 
+// Whether an error number says that memory ran out.
+bool platform_out_of_memory(int error);
+
 // The error number that an interrupted call reports.
 int platform_interrupted_error();
 

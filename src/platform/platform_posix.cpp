@@ -334,6 +334,8 @@ void platform_limit_thread_stacks(std::size_t bytes)
 #endif
 }
 
+bool platform_out_of_memory(int error) { return error == ENOMEM; }
+
 int platform_interrupted_error() { return EINTR; }
 
 const char* platform_error_text(int error) { return strerror(error); }

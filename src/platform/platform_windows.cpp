@@ -222,6 +222,8 @@ int platform_available_processors()
 
 void platform_limit_thread_stacks(std::size_t) {}  // the default reserves 1 MiB
 
+bool platform_out_of_memory(int error) { return error == ENOMEM; }
+
 int platform_interrupted_error() { return EINTR; }
 
 const char* platform_error_text(int error) { return strerror(error); }

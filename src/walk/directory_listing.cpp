@@ -1,15 +1,32 @@
 #include "directory_listing.h"
 
+#include <new>
+
 #include "platform/platform.h"
+
+namespace {
+
+// Out of descriptors or of memory, an open is tried exactly once more after
+// the whole report is written, which closes every directory it held and
+// frees every entry. Memory that is still short then ends the run.
+bool worth_trying_again(int error) { return platform_out_of_descriptors(error) || platform_out_of_memory(error); }
+
+void end_if_out_of_memory(int error)
+{
+    if (platform_out_of_memory(error)) throw std::bad_alloc();
+}
+
+}  // namespace
 
 platform_directory* hold_current_directory(report_queue& report)
 {
     make_room_for_directory(report);
     int error = 0;
     platform_directory* directory = platform_open_current_directory(error);
-    if (!directory && platform_out_of_descriptors(error)) {
+    if (!directory && worth_trying_again(error)) {
         write_everything(report);
         directory = platform_open_current_directory(error);
+        if (!directory) end_if_out_of_memory(error);
     }
     return directory;
 }
@@ -22,9 +39,10 @@ bool scan_directory(const platform_directory* directory, name_set& files, name_s
     if (!directory) return false;
     int error = 0;
     directory_listing* listing = platform_open_listing(directory, error);
-    if (!listing && platform_out_of_descriptors(error)) {
+    if (!listing && worth_trying_again(error)) {
         write_everything(report);
         listing = platform_open_listing(directory, error);
+        if (!listing) end_if_out_of_memory(error);
     }
     if (!listing) return false;
     std::string name;

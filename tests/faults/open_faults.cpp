@@ -4,7 +4,8 @@
 // has that name, fail with what (EMFILE or ENFILE) the first times times (0:
 // always); with what "vanish", the file is removed just before it is opened;
 // with "count", nothing fails. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
-// allocation of a read buffer (128 KiB, page-aligned) fail. Each fault (each
+// allocation of a read buffer (128 KiB, page-aligned) fail; n+ fails that one
+// and every one after it. Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
 // so that a test can tell that it happened.
 #include <dlfcn.h>
@@ -156,9 +157,11 @@ void* _ZnwmSt11align_val_tRKSt9nothrow_t(std::size_t size, std::size_t alignment
     using allocation = void* (*)(std::size_t, std::size_t, const void*);
     static const allocation next = reinterpret_cast<allocation>(dlsym(RTLD_NEXT, "_ZnwmSt11align_val_tRKSt9nothrow_t"));
     static std::atomic<int> buffers{0};
-    static const int failing =
-        std::getenv("TALLYX_TEST_FAILING_BUFFER") ? std::atoi(std::getenv("TALLYX_TEST_FAILING_BUFFER")) : 0;
-    if (size == 128 * 1024 && alignment == 4096 && buffers.fetch_add(1) + 1 == failing) {
+    static const char* const setting = std::getenv("TALLYX_TEST_FAILING_BUFFER");
+    static const int failing = setting ? std::atoi(setting) : 0;
+    static const bool and_after = setting && std::strchr(setting, '+');
+    const int number = size == 128 * 1024 && alignment == 4096 ? buffers.fetch_add(1) + 1 : 0;
+    if (number != 0 && (number == failing || (and_after && number > failing))) {
         log_fault("buffer");
         return nullptr;
     }
