@@ -57,7 +57,7 @@ platform_directory* hold(const std::string& path)
     char before[4096];
     if (!getcwd(before, sizeof before) || chdir(path.c_str()) != 0) return nullptr;
     int error = 0;
-    platform_directory* directory = platform_open_current_directory(error);
+    platform_directory* directory = platform_hold_directory(error);
     if (chdir(before) != 0) std::abort();
     return directory;
 }
@@ -89,6 +89,8 @@ TEST(counting_pool, keeps_its_own_bound_and_counts_every_job_once)
                     hand_over(pool, jobs[f]);
                 }
                 for (int f = 0; f < files; ++f) wait_for(pool, jobs[f]);
+                // Workers did the counting: a build whose threads fail to start would test nothing here.
+                EXPECT_GT(pool.started_workers.load(), 0);
                 // No stop_pool: the pool's destructor joins its threads.
             }
             for (int f = 0; f < files; ++f) {

@@ -102,10 +102,7 @@ TEST(failures, full_device_in_the_middle_of_the_report)
         run_settings settings;
         settings.output_to_full_device = true;
         const program_result result = run(tree, threads, settings);
-        const std::string expected_err = testing_windows_binary()
-                                             ? "tallyx: cannot write standard output\n"
-                                             : "tallyx: cannot write standard output: No space left on device\n";
-        EXPECT_EQ(result.err, expected_err);
+        EXPECT_EQ(result.err, "tallyx: cannot write standard output: No space left on device\n");
         EXPECT_EQ(result.status, 2);
     }
 }

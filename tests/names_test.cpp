@@ -97,6 +97,50 @@ TEST_P(names, start_directory_outside_ascii)
     EXPECT_EQ(result.status, 0);
 }
 
+// Names that Windows takes for devices, a name that ends in a dot, and a
+// chain of directories over 1,000 characters of full path deep: ordinary
+// files and directories, on every system alike.
+TEST_P(names, device_names_trailing_dots_and_deep_paths)
+{
+    temporary_tree tree;
+    const std::vector<std::string> top = {"aux.c", "com1.c", "con.c", "lpt1.c", "nul.c", "prn.h", "x.c"};
+    for (const std::string& name : top) tree.write(name, "x;\n");
+    tree.write("x.c.", "x;\n");  // its extension is empty: not selected
+    std::string path, label;
+    std::string tables;
+    for (int level = 0; level < 100; ++level) {
+        char component[16];
+        std::snprintf(component, sizeof component, "y%08d", level);
+        path += component;
+        label += component;
+        label += '\\';
+        tree.make_directory(path);
+        tree.write(path + "/f.c", "x;\n");
+        tables += "Directory: " + label + "\n\n" + table_header + row(2, 1, 0, "0/0", 1, "f.c") + "\n";
+        path += '/';
+    }
+    std::string top_table = "Directory: .\n\n" + table_header;
+    for (const std::string& name : top) top_table += row(2, 1, 0, "0/0", 1, name);
+    run_settings settings;
+    settings.directory = tree.root();
+    const program_result result = run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings);
+    EXPECT_EQ(result.out, banner + listing(".c and .h") + top_table + "\n" + tables +
+                              "\n"
+                              "Processed 107 files in 101 directories\n"
+                              "\n"
+                              "Total lines            : 214\n"
+                              "Code lines             : 107\n"
+                              "Commented lines        : 0 (C++: 0; C: 0)\n"
+                              "Empty Lines            : 107\n"
+                              "Brace Lines            : 0\n"
+                              "Source lines per file  : 2.00\n"
+                              "Code lines per file    : 1.00\n"
+                              "Comment lines per file : 0.00\n"
+                              "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
 // The Windows build's report of a tree is the Linux build's, line ends folded.
 TEST(names_across_systems, windows_report_is_the_linux_report)
 {

@@ -415,11 +415,7 @@ TEST_P(output, full_standard_output_is_a_failure)
     settings.directory = tree.root();
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{"c"}, {"-h"}}) {
         const program_result result = run_tallyx(arguments, settings);
-        // The C runtime on Windows leaves the error number unset here: the message then names no cause.
-        const std::string expected_err = testing_windows_binary()
-                                             ? "tallyx: cannot write standard output\n"
-                                             : "tallyx: cannot write standard output: No space left on device\n";
-        EXPECT_EQ(result.err, expected_err);
+        EXPECT_EQ(result.err, "tallyx: cannot write standard output: No space left on device\n");
         EXPECT_EQ(result.status, 2);
     }
 }

@@ -5,13 +5,51 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
+
+namespace {
+
+void write_console(const char* bytes, std::size_t size)
+{
+    int error = 0;
+    if (!platform_write_console(bytes, size, error)) end_at_output_failure(error);
+}
+
+// The formatted text, for a console.
+void print_to_console(const char* format, std::va_list arguments)
+{
+    char small[512];
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(small, sizeof small, format, arguments);
+    if (length < 0) {
+        va_end(again);
+        end_at_output_failure(EILSEQ);
+    }
+    if (static_cast<std::size_t>(length) < sizeof small) {
+        va_end(again);
+        write_console(small, static_cast<std::size_t>(length));
+        return;
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    write_console(text.data(), static_cast<std::size_t>(length));
+}
+
+}  // namespace
 
 void print_out(const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
+    if (platform_output_is_console()) {
+        print_to_console(format, arguments);
+        va_end(arguments);
+        return;
+    }
     errno = 0;
     const int written = std::vfprintf(stdout, format, arguments);
     const int error = errno;
@@ -21,6 +59,10 @@ void print_out(const char* format, ...)
 
 void put_out_byte(char byte)
 {
+    if (platform_output_is_console()) {
+        write_console(&byte, 1);
+        return;
+    }
     errno = 0;
     if (std::putchar(static_cast<unsigned char>(byte)) == EOF || std::ferror(stdout)) end_at_output_failure(errno);
 }

@@ -1,7 +1,7 @@
-// The few operating-system services the program uses: holding a directory
-// open, listing it, opening files relative to it, changing and reading the
-// working directory, reading files, and what the process may use (processors,
-// descriptors).
+// The few operating-system services the program uses: moving the walk from
+// directory to directory, holding a directory open, listing it, opening files
+// relative to it, reading the working directory, reading files, and what the
+// process may use (processors, descriptors, memory).
 // Each procedure reports success or failure and an error number, and prints
 // nothing; the one implementation in use is chosen by the build.
 #pragma once
@@ -22,19 +22,39 @@ enum class entry_kind {
 // The program's arguments, its name first, as the system gave them.
 std::vector<std::string> platform_arguments(int argc, char** argv);
 
-// Readies standard output for the report's UTF-8 names (a console is switched
-// to UTF-8), and puts back what it changed.
+// Readies standard output for the report's UTF-8 names, and puts back what it
+// changed. On Windows a console is written in UTF-16 (WriteConsoleW), since
+// the C runtime would convert the bytes through the ANSI code page; files and
+// pipes get the bytes through the C runtime everywhere.
 void platform_prepare_output();
 void platform_restore_output();
 
+// Whether standard output is a console that takes text through platform_write_console.
+bool platform_output_is_console();
+
+// Writes UTF-8 (WTF-8) text to the console, each LF as the console's line
+// end; bytes that are not UTF-8 show as U+FFFD. False, with error set, when
+// the console does not take it all.
+bool platform_write_console(const char* bytes, std::size_t size, int& error);
+
+// The directory the walk is in. The walk enters the start directory, then
+// enters a subdirectory of the directory it is in by name, and leaves it for
+// its parent; each returns false, with error set, when the directory cannot
+// be entered. On POSIX systems this is the working directory, which a change
+// of directory moves; on Windows the process's working directory never moves
+// and the walk keeps a full path of its own.
+bool platform_enter_start_directory(const char* path, int& error);
+bool platform_enter_subdirectory(const char* name, int& error);
+bool platform_leave_subdirectory(int& error);
+
 // A directory held open, so that its files can be opened relative to it from
-// any thread while the working directory moves on. On POSIX systems it holds
-// a descriptor.
+// any thread while the walk moves on. On POSIX systems it holds a descriptor,
+// on Windows a full path.
 struct platform_directory;
 
-// Holds the current directory open. Returns nullptr and sets error when it
+// Holds the directory the walk is in. Returns nullptr and sets error when it
 // cannot be opened for reading.
-platform_directory* platform_open_current_directory(int& error);
+platform_directory* platform_hold_directory(int& error);
 
 void platform_close_directory(platform_directory* directory);
 
@@ -50,10 +70,7 @@ bool platform_next_entry(directory_listing* listing, std::string& name, entry_ki
 
 void platform_close_listing(directory_listing* listing);
 
-// Makes path (relative to the current directory, or absolute) the current directory.
-bool platform_change_directory(const char* path, int& error);
-
-// The current directory as an absolute path, of any length.
+// The process's working directory as an absolute path, of any length.
 bool platform_current_directory(std::string& path, int& error);
 
 // An open file: a plain handle, so that opening one allocates nothing.

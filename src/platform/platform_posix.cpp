@@ -22,7 +22,7 @@ struct platform_directory {
     int descriptor;
 };
 
-platform_directory* platform_open_current_directory(int& error)
+platform_directory* platform_hold_directory(int& error)
 {
     const int descriptor = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -189,12 +189,24 @@ void platform_close_listing(directory_listing* listing)
 
 #endif
 
-bool platform_change_directory(const char* path, int& error)
+namespace {
+
+bool change_directory(const char* path, int& error)
 {
     if (chdir(path) == 0) return true;
     error = errno;
     return false;
 }
+
+}  // namespace
+
+// The walk's position is the working directory, and a change of directory
+// decides whether a directory can be entered.
+bool platform_enter_start_directory(const char* path, int& error) { return change_directory(path, error); }
+
+bool platform_enter_subdirectory(const char* name, int& error) { return change_directory(name, error); }
+
+bool platform_leave_subdirectory(int& error) { return change_directory("..", error); }
 
 bool platform_current_directory(std::string& path, int& error)
 {
@@ -322,9 +334,19 @@ int platform_available_processors()
     return quota > 0 && quota < processors ? quota : processors;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define TALLYX_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TALLYX_THREAD_SANITIZER 1
+#endif
+#endif
+
+// ThreadSanitizer refuses to start a thread under a default stack size set
+// this way (EINVAL): its builds keep the usual stacks.
 void platform_limit_thread_stacks(std::size_t bytes)
 {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(TALLYX_THREAD_SANITIZER)
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return;
     if (pthread_attr_setstacksize(&attributes, bytes) == 0) pthread_setattr_default_np(&attributes);
@@ -348,3 +370,11 @@ std::vector<std::string> platform_arguments(int argc, char** argv)
 void platform_prepare_output() {}
 
 void platform_restore_output() {}
+
+bool platform_output_is_console() { return false; }
+
+bool platform_write_console(const char*, std::size_t, int& error)
+{
+    error = ENOTTY;
+    return false;
+}

@@ -1,7 +1,8 @@
-// The platform services on Windows, through the C runtime's wide-character
+// The platform services on Windows, through the system's wide-character
 // calls: names travel as UTF-16 there and as WTF-8 (plain UTF-8 for every
 // valid name) everywhere above this file, so that any name the system holds
-// is listed, entered and opened, and printed as on other systems.
+// is listed, entered and opened, and printed as on other systems. The walk
+// goes by full paths and never moves the working directory.
 #include <direct.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -21,9 +22,6 @@
 
 namespace {
 
-constexpr unsigned directory_attribute = 0x10;
-constexpr unsigned reparse_point_attribute = 0x400;  // links and junctions
-
 std::string from_wide(const wchar_t* text)
 {
     std::u16string units;
@@ -39,108 +37,10 @@ std::wstring to_wide(const char* text)
 
 }  // namespace
 
-// Windows has no descriptor for a directory to open files relative to: a held
-// directory is its absolute path, and its files are opened by full path. The
-// path takes the \\?\ prefix, which lifts the 260-character limit and turns
-// off the rewriting of names, so that a file named aux.c or trail. is the
-// file and not a device; the working directory's path is already absolute
-// and made of backslashes, as the prefix needs.
-struct platform_directory {
-    std::wstring path;  // ends with a separator
-};
-
-// The path comes from the system call: the C runtime's _wgetcwd hands back a
-// mangled path once it is longer than 260 characters (seen under Wine 8).
-platform_directory* platform_open_current_directory(int& error)
-{
-    std::wstring path;
-    for (DWORD size = MAX_PATH;;) {
-        path.resize(size);
-        const DWORD length = GetCurrentDirectoryW(size, path.data());
-        if (length == 0) {
-            error = ENOENT;
-            return nullptr;
-        }
-        if (length < size) {
-            path.resize(length);
-            break;
-        }
-        size = length + 1;  // too small: the size it needs, terminator included
-    }
-    if (path.rfind(L"\\\\?\\", 0) != 0) {
-        if (path.rfind(L"\\\\", 0) == 0)
-            path = L"\\\\?\\UNC\\" + path.substr(2);  // \\server\share
-        else
-            path = L"\\\\?\\" + path;
-    }
-    if (path.back() != L'\\') path += L'\\';
-    return new platform_directory{path};
-}
-
-void platform_close_directory(platform_directory* directory) { delete directory; }
-
-struct directory_listing {
-    intptr_t handle;
-    _wfinddata64i32_t entry;
-    bool have_entry;  // the entry that _wfindfirst64i32 gave is still to be handed out
-};
-
-// The held directory is the working directory while it is listed: the
-// listing goes by the working directory, as the walk enters it.
-directory_listing* platform_open_listing(const platform_directory*, int& error)
-{
-    directory_listing* listing = new directory_listing{};
-    listing->handle = _wfindfirst64i32(L"*.*", &listing->entry);
-    if (listing->handle == -1) {
-        error = errno;
-        delete listing;
-        return nullptr;
-    }
-    listing->have_entry = true;
-    return listing;
-}
-
-bool platform_next_entry(directory_listing* listing, std::string& name, entry_kind& kind)
-{
-    if (!listing->have_entry && _wfindnext64i32(listing->handle, &listing->entry) != 0) return false;
-    listing->have_entry = false;
-    name = from_wide(listing->entry.name);
-    const unsigned attributes = listing->entry.attrib;
-    if (attributes & directory_attribute)
-        kind = attributes & reparse_point_attribute ? entry_kind::other : entry_kind::directory;
-    else
-        kind = entry_kind::file;
-    return true;
-}
-
-void platform_close_listing(directory_listing* listing)
-{
-    _findclose(listing->handle);
-    delete listing;
-}
-
-bool platform_change_directory(const char* path, int& error)
-{
-    if (_wchdir(to_wide(path).c_str()) == 0) return true;
-    error = errno;
-    return false;
-}
-
-bool platform_current_directory(std::string& path, int& error)
-{
-    wchar_t* text = _wgetcwd(nullptr, 0);  // allocated as long as the path needs
-    if (!text) {
-        error = errno;
-        return false;
-    }
-    path = from_wide(text);
-    free(text);
-    return true;
-}
-
 namespace {
 
-// The error number that the C runtime gives for a system error of opening a file.
+// The error number that the C runtime gives for a system error of opening a
+// file or a directory.
 int error_number_of(DWORD system_error)
 {
     switch (system_error) {
@@ -160,7 +60,177 @@ int error_number_of(DWORD system_error)
     }
 }
 
+// The process's working directory, from the system call: the C runtime's
+// _wgetcwd hands back a mangled path once it is longer than 260 characters
+// (seen under Wine 8).
+bool working_directory(std::wstring& path)
+{
+    for (DWORD size = MAX_PATH;;) {
+        path.resize(size);
+        const DWORD length = GetCurrentDirectoryW(size, path.data());
+        if (length == 0) return false;
+        if (length < size) {
+            path.resize(length);
+            return true;
+        }
+        size = length + 1;  // too small: the size it needs, terminator included
+    }
+}
+
+// An absolute path with the \\?\ prefix, which lifts the 260-character limit
+// and turns off the rewriting of names, so that a file named aux.c or trail.
+// is the file and not a device; it ends with a separator.
+std::wstring prefixed(std::wstring path)
+{
+    if (path.rfind(L"\\\\?\\", 0) != 0) {
+        if (path.rfind(L"\\\\", 0) == 0)
+            path = L"\\\\?\\UNC\\" + path.substr(2);  // \\server\share
+        else
+            path = L"\\\\?\\" + path;
+    }
+    if (path.back() != L'\\') path += L'\\';
+    return path;
+}
+
+// The directory the walk is in. The walk moves it, as it would move the
+// working directory on other systems, but the process's working directory
+// never changes: Windows limits it to 260 characters, and Wine a little more.
+std::wstring walk_position;
+
+const std::wstring& position()
+{
+    if (walk_position.empty()) {
+        std::wstring here;
+        if (working_directory(here)) walk_position = prefixed(here);
+    }
+    return walk_position;
+}
+
+// The walk may enter a directory that exists and is a directory; what lies
+// beyond (whether it can be listed) is the listing's to find out.
+bool enter(const std::wstring& target, int& error)
+{
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = error_number_of(GetLastError());
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = ENOTDIR;
+        return false;
+    }
+    walk_position = target;
+    return true;
+}
+
 }  // namespace
+
+bool platform_enter_start_directory(const char* path, int& error)
+{
+    // Relative or absolute, with / or \, a drive letter or a UNC path: made
+    // absolute once, from the process's working directory.
+    const std::wstring wide = to_wide(path);
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        error = error_number_of(GetLastError());
+        return false;
+    }
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        error = ENOENT;
+        return false;
+    }
+    full.resize(length);
+    return enter(prefixed(full), error);
+}
+
+bool platform_enter_subdirectory(const char* name, int& error)
+{
+    return enter(position() + to_wide(name) + L'\\', error);
+}
+
+bool platform_leave_subdirectory(int& error)
+{
+    std::wstring parent = position();
+    parent.pop_back();  // the separator at the end
+    const std::size_t last = parent.rfind(L'\\');
+    if (last == std::wstring::npos) {
+        error = ENOENT;
+        return false;
+    }
+    parent.resize(last + 1);
+    walk_position = parent;
+    return true;
+}
+
+bool platform_current_directory(std::string& path, int& error)
+{
+    std::wstring here;
+    if (!working_directory(here)) {
+        error = error_number_of(GetLastError());
+        return false;
+    }
+    path = from_wide(here.c_str());
+    return true;
+}
+
+// Windows has no descriptor for a directory to open files relative to: a held
+// directory is its full path, and its files are opened by full path.
+struct platform_directory {
+    std::wstring path;  // with the \\?\ prefix, ending with a separator
+};
+
+platform_directory* platform_hold_directory(int& error)
+{
+    const std::wstring& here = position();
+    if (here.empty()) {
+        error = ENOENT;
+        return nullptr;
+    }
+    return new platform_directory{here};
+}
+
+void platform_close_directory(platform_directory* directory) { delete directory; }
+
+struct directory_listing {
+    HANDLE handle;
+    WIN32_FIND_DATAW entry;
+    bool have_entry;  // the entry that FindFirstFileExW gave is still to be handed out
+};
+
+directory_listing* platform_open_listing(const platform_directory* directory, int& error)
+{
+    directory_listing* listing = new directory_listing{};
+    listing->handle = FindFirstFileExW((directory->path + L"*").c_str(), FindExInfoBasic, &listing->entry,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (listing->handle == INVALID_HANDLE_VALUE) {
+        error = error_number_of(GetLastError());
+        delete listing;
+        return nullptr;
+    }
+    listing->have_entry = true;
+    return listing;
+}
+
+bool platform_next_entry(directory_listing* listing, std::string& name, entry_kind& kind)
+{
+    if (!listing->have_entry && !FindNextFileW(listing->handle, &listing->entry)) return false;
+    listing->have_entry = false;
+    name = from_wide(listing->entry.cFileName);
+    const DWORD attributes = listing->entry.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        kind = attributes & FILE_ATTRIBUTE_REPARSE_POINT ? entry_kind::other : entry_kind::directory;
+    else
+        kind = entry_kind::file;
+    return true;
+}
+
+void platform_close_listing(directory_listing* listing)
+{
+    FindClose(listing->handle);
+    delete listing;
+}
 
 // Opened through the system call and handed to the C runtime: the runtime's
 // own open takes no full path longer than 260 characters, prefix or not.
@@ -238,8 +308,6 @@ struct startup_info {
 extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
                               startup_info* info);
 
-UINT console_code_page_before = 0;
-
 }  // namespace
 
 std::vector<std::string> platform_arguments(int argc, char** argv)
@@ -257,19 +325,43 @@ std::vector<std::string> platform_arguments(int argc, char** argv)
     return result;
 }
 
+// Standard output when it is a console, to be written in UTF-16: the C
+// runtime converts console output through the ANSI code page, whatever the
+// console's own code page, so UTF-8 names would come out garbled.
+HANDLE console_output = nullptr;
+
 void platform_prepare_output()
 {
-    // A console shows the report's UTF-8 names right only in its UTF-8 code
-    // page; a file or a pipe gets the bytes either way.
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
-    if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return;
-    console_code_page_before = GetConsoleOutputCP();
-    if (console_code_page_before != CP_UTF8) SetConsoleOutputCP(CP_UTF8);
+    if (output != INVALID_HANDLE_VALUE && output != nullptr && GetConsoleMode(output, &mode)) console_output = output;
 }
 
-void platform_restore_output()
+void platform_restore_output() {}
+
+bool platform_output_is_console() { return console_output != nullptr; }
+
+bool platform_write_console(const char* bytes, std::size_t size, int& error)
 {
-    if (console_code_page_before != 0 && console_code_page_before != CP_UTF8)
-        SetConsoleOutputCP(console_code_page_before);
-    console_code_page_before = 0;
+    const std::u16string units = utf16_from_wtf8(std::string_view(bytes, size));
+    std::wstring text;
+    text.reserve(units.size() + units.size() / 16 + 1);
+    for (const char16_t unit : units) {
+        if (unit == u'\n') text += L'\r';  // the console's line end, as the C runtime writes it to files
+        text += static_cast<wchar_t>(unit);
+    }
+    const wchar_t* next = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const DWORD piece = left > 16384 ? 16384 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteConsoleW(console_output, next, piece, &written, nullptr) || written == 0) {
+            error = error_number_of(GetLastError());
+            if (error == ENOENT || error == EACCES) error = EIO;
+            return false;
+        }
+        next += written;
+        left -= written;
+    }
+    return true;
 }

@@ -18,14 +18,14 @@ void end_if_out_of_memory(int error)
 
 }  // namespace
 
-platform_directory* hold_current_directory(report_queue& report)
+platform_directory* hold_walk_directory(report_queue& report)
 {
     make_room_for_directory(report);
     int error = 0;
-    platform_directory* directory = platform_open_current_directory(error);
+    platform_directory* directory = platform_hold_directory(error);
     if (!directory && worth_trying_again(error)) {
         write_everything(report);
-        directory = platform_open_current_directory(error);
+        directory = platform_hold_directory(error);
         if (!directory) end_if_out_of_memory(error);
     }
     return directory;

@@ -1,15 +1,15 @@
-// Holding the current directory open, and listing it into its files and its
-// subdirectories.
+// Holding the directory the walk is in open, and listing it into its files
+// and its subdirectories.
 #pragma once
 
 #include "pipeline/report.h"
 #include "run_records.h"
 
-// Holds the current directory open for its listing and its files, once the
+// Holds the directory the walk is in open for its listing and its files, once the
 // report has room for another held directory; nullptr when it cannot be
 // opened (the directory then counts as empty). Out of descriptors, it is
 // tried exactly once more after the whole report is written.
-platform_directory* hold_current_directory(report_queue& report);
+platform_directory* hold_walk_directory(report_queue& report);
 
 // Empties both sets and fills them from a held directory; false when it
 // cannot be listed at all, or is none (both sets then stay empty). Special

@@ -12,7 +12,7 @@ bool process_start_directory(const run_options& options, const extension_set& ex
     int error = 0;
     const std::optional<std::string>& start_directory = options.start_directory;
     if (start_directory && !start_directory->empty()) {
-        if (!platform_change_directory(start_directory->c_str(), error)) {
+        if (!platform_enter_start_directory(start_directory->c_str(), error)) {
             report_event(report, report_kind::cannot_enter, *start_directory);
             return false;
         }
@@ -20,7 +20,7 @@ bool process_start_directory(const run_options& options, const extension_set& ex
     } else if (!platform_current_directory(label, error)) {
         label.assign(1, '.');  // the current directory cannot be named
     }
-    platform_directory* const directory = hold_current_directory(report);
+    platform_directory* const directory = hold_walk_directory(report);
     scan_directory(directory, files, subdirectories, report);
     process_files(label, directory, files, options, extensions, report);
     release_directory(report, directory);

@@ -16,11 +16,19 @@ std::string join_path_label(const std::vector<std::string>& path_components)
 
 namespace {
 
-bool change_directory_or_report(const std::string& name, report_queue& report)
+bool enter_or_report(const std::string& name, report_queue& report)
 {
     int error = 0;
-    if (platform_change_directory(name.c_str(), error)) return true;
+    if (platform_enter_subdirectory(name.c_str(), error)) return true;
     report_event(report, report_kind::cannot_enter, name);
+    return false;
+}
+
+bool leave_or_report(report_queue& report)
+{
+    int error = 0;
+    if (platform_leave_subdirectory(error)) return true;
+    report_event(report, report_kind::cannot_enter, "..");
     return false;
 }
 
@@ -45,11 +53,11 @@ bool walk_subdirectories(name_set& start_subdirectories, const run_options& opti
             name_set& siblings = current();
             const auto smallest = siblings.begin();
             report_event(report, report_kind::directory);
-            if (!change_directory_or_report(*smallest, report)) return false;
+            if (!enter_or_report(*smallest, report)) return false;
             path_components.push_back(*smallest);
             siblings.erase(smallest);
             pending_sets.emplace_back();
-            platform_directory* const directory = hold_current_directory(report);
+            platform_directory* const directory = hold_walk_directory(report);
             scan_directory(directory, files, pending_sets.back(), report);
             process_files(join_path_label(path_components), directory, files, options, extensions, report);
             release_directory(report, directory);
@@ -57,7 +65,7 @@ bool walk_subdirectories(name_set& start_subdirectories, const run_options& opti
         }
         if (pending_sets.empty()) return true;
         pending_sets.pop_back();
-        if (!change_directory_or_report("..", report)) return false;
+        if (!leave_or_report(report)) return false;
         path_components.pop_back();
     }
 }
