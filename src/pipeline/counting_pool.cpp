@@ -131,11 +131,13 @@ void work(counting_pool& pool, unsigned char* buffer)
         // More jobs waiting and nobody to take them: wake a worker from here, not from the caller.
         if (work_waiting(pool)) wake_if_nobody_spins(pool);
         count_job(*job, buffer);
-        // Sequentially consistent, with the caller's store of caller_waiting
-        // and its load of done in wait_for: either this worker sees the
-        // caller waiting and wakes it, or the caller sees the job done.
+        // Sequentially consistent, with the caller's store of awaited and its
+        // load of done in wait_for: either this worker sees the caller
+        // waiting for this job and wakes it, or the caller sees it done. The
+        // caller is woken for the job it waits for only: woken for every job
+        // done, it spent the end of a run going to sleep and waking again.
         job->done.store(true);
-        if (pool.caller_waiting.load()) wake(pool.lock, pool.file_finished, true);
+        if (pool.awaited.load() == job) wake(pool.lock, pool.file_finished);
     }
     delete_input_buffer(buffer);
 }
@@ -252,9 +254,9 @@ void wait_for(counting_pool& pool, file_job& job)
     const int busy = pool.started_workers.load() - pool.idle_workers.load();
     if (busy < pool.processors && spin_until(done)) return;
     std::unique_lock<std::mutex> held(pool.lock);
-    pool.caller_waiting.store(true);
+    pool.awaited.store(&job);
     pool.file_finished.wait(held, done);
-    pool.caller_waiting.store(false);
+    pool.awaited.store(nullptr);
 }
 
 void stop_pool(counting_pool& pool)

@@ -40,11 +40,11 @@ struct counting_pool {
     std::atomic<int> started_workers{0};
     std::atomic<int> spinning_workers{0};
     std::atomic<int> sleeping_workers{0};
-    std::atomic<bool> caller_waiting{false};
+    std::atomic<file_job*> awaited{nullptr};  // the job the caller sleeps for, if any
     std::atomic<bool> stopping{false};
     std::mutex lock;                        // for sleeping only
     std::condition_variable work_arrived;   // a job is waiting, or the pool stops
-    std::condition_variable file_finished;  // a job is done
+    std::condition_variable file_finished;  // the awaited job is done
     std::vector<std::jthread> workers;
     unsigned char* caller_buffer = nullptr;  // for the jobs counted on the caller's thread
 
