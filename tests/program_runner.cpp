@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -147,9 +148,12 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const bool output_pipe = settings.read_lines_then_close >= 0 || settings.nonblocking_pipe;
+    const bool output_pipe = settings.read_lines_then_close >= 0 || settings.nonblocking_pipe || settings.unread_pipe;
     int pipe_ends[2] = {-1, -1};
     if (output_pipe && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    int terminal = -1, terminal_side = -1;
+    if (settings.error_to_terminal && openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
     const pid_t child = fork();
     if (child == 0) {
         const int out = output_pipe ? pipe_ends[1]
@@ -162,7 +166,12 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         if (out < 0 || err < 0 || in < 0) _exit(120);
         dup2(in, 0);
         dup2(out, 1);
-        dup2(err, 2);
+        dup2(settings.error_to_terminal ? terminal_side : err, 2);
+        if (settings.error_to_terminal) {
+            close(terminal);
+            close(terminal_side);
+        }
+        for (const auto& [name, value] : settings.environment) setenv(name.c_str(), value.c_str(), 1);
         if (chdir(settings.directory.c_str()) != 0) _exit(121);
         const int threads = settings.threads ? settings.threads : current_thread_count;
         setenv("TALLYX_THREADS",
@@ -202,7 +211,22 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         execvp(argv[0], argv.data());
         _exit(123);
     }
-    std::string piped;
+    std::string piped, on_terminal;
+    if (settings.error_to_terminal) {
+        close(terminal_side);
+        bool signalled = false;
+        char block[4096];
+        ssize_t count;
+        // The run holds the terminal until it ends; then reading fails (EIO).
+        while ((count = read(terminal, block, sizeof block)) > 0) {
+            on_terminal.append(block, static_cast<std::size_t>(count));
+            if (settings.signal_on_progress && !signalled && on_terminal.find("tallyx: ") != std::string::npos) {
+                kill(child, settings.signal_on_progress);
+                signalled = true;
+            }
+        }
+        close(terminal);
+    }
     if (output_pipe) {
         close(pipe_ends[1]);
         char byte;
@@ -224,7 +248,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     }
     int wait_status = 0;
     waitpid(child, &wait_status, 0);
-    if (settings.nonblocking_pipe) {
+    if (settings.nonblocking_pipe || settings.unread_pipe) {
         char block[4096];
         ssize_t count;
         while ((count = read(pipe_ends[0], block, sizeof block)) > 0)
@@ -234,7 +258,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     program_result result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = output_pipe ? piped : settings.output_to_full_device ? std::string() : read_file(out_path);
-    result.err = read_file(err_path);
+    result.err = settings.error_to_terminal ? on_terminal : read_file(err_path);
     if (!settings.open_fault.empty() || !settings.failing_buffer.empty())
         result.fault_log = read_file(capture + "/faults");
     if (testing_windows_binary()) {

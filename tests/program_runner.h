@@ -36,8 +36,14 @@ struct run_settings {
     int read_lines_then_close = -1;
     bool nonblocking_pipe = false;  // standard output a non-blocking pipe, read only after the run,
     int slow_reader_ms = 0;         // or, when set, 4 KiB at a time with this pause before each
+    bool unread_pipe = false;       // standard output a pipe that is read only after the run
     bool ignore_sigpipe = false;    // the run starts with SIGPIPE ignored
     std::size_t max_memory = 0;     // a limit on the run's address space in bytes; 0: none
+    // Standard error a pseudo-terminal; the error output is all that came to it, as the terminal
+    // has it (each LF the program writes arrives as CR LF).
+    bool error_to_terminal = false;
+    int signal_on_progress = 0;  // with error_to_terminal: sent once the progress line shows
+    std::vector<std::pair<std::string, std::string>> environment;  // set for the run
 };
 
 program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings);

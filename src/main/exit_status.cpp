@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 
+#include "pipeline/progress_line.h"
 #include "pipeline/report_output.h"
 
 void end_run(int status)
 {
     int error = 0;
-    if (!flush_out(error)) {
+    const bool written = flush_out(error);
+    erase_progress();
+    if (!written) {
         report_output_failure(error);
         if (status == exit_success) status = exit_output_error;
     }

@@ -6,6 +6,7 @@
 #include "arguments.h"
 #include "exit_status.h"
 #include "extension_list.h"
+#include "pipeline/progress_line.h"
 #include "pipeline/report.h"
 #include "pipeline/report_output.h"
 #include "platform/platform.h"
@@ -36,6 +37,7 @@ namespace {
     bool completed = false;
     try {
         start_report(report, counting_thread_count());
+        start_progress(options.verbose);
         completed = process_start_directory(options, extensions, report);
     } catch (const std::bad_alloc&) {
         end_out_of_memory(report);
@@ -52,6 +54,7 @@ namespace {
 {
     int error = 0;
     if (!flush_out(error)) end_at_output_failure(error);
+    erase_progress();
     std::fprintf(stderr, "%s\n", scanner_out_of_memory);
     std::fflush(stderr);
     std::_Exit(2);

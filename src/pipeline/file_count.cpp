@@ -10,6 +10,7 @@ void count_lines(file_job& job, unsigned char* buffer)
 {
     job.tally = line_tally{};
     job.default_rule_bytes = 0;
+    job.bytes_read = 0;
     job.fatal_message = nullptr;
     job.open_error = 0;
     platform_file file;
@@ -28,6 +29,7 @@ void count_lines(file_job& job, unsigned char* buffer)
             if (is_end_token(token)) break;
         }
         job.default_rule_bytes = scanner.default_rule_bytes();
+        job.bytes_read = scanner.bytes_read();
     }
     platform_close_file(file);
 }

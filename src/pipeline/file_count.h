@@ -16,7 +16,8 @@ struct file_job {
     const char* name = nullptr;                     // the bare name; lives as long as the job
     std::uint64_t slot = 0;                         // its place in the counting pool's ring
     line_tally tally;
-    long long default_rule_bytes = 0;     // LF bytes that the scanner's default rule copies
+    long long default_rule_bytes = 0;  // LF bytes that the scanner's default rule copies
+    long long bytes_read = 0;
     const char* fatal_message = nullptr;  // the scanner failed on this file: the run ends here
     int open_error = 0;                   // the file could not be opened: why (no tally then)
     std::atomic<bool> done{false};

@@ -7,6 +7,7 @@
 
 #include "directory_table.h"
 #include "platform/platform.h"
+#include "progress_line.h"
 #include "report_output.h"
 #include "scanner/line_scanner.h"
 
@@ -28,6 +29,7 @@ constexpr int walk_descriptors = 2;
 {
     int error = 0;
     if (!flush_out(error)) end_at_output_failure(error);
+    erase_progress();
     std::fprintf(stderr, "%s\n", message);
     std::fflush(stderr);
     platform_restore_output();
@@ -65,6 +67,7 @@ void write_entry(report_queue& report, report_entry& entry)
         if (job.fatal_message) end_at_scanner_failure(job.fatal_message);
         if (entry.row) print_table_row(job.tally, entry.name);
         add_tally(totals.lines, job.tally);
+        report.bytes_read += job.bytes_read;
         break;
     }
     case report_kind::directory: totals.directories += 1; break;
@@ -91,6 +94,7 @@ void write_oldest(report_queue& report)
     }
     write_entry(report, oldest);
     report.entries.pop_front();
+    note_progress(report.totals, report.bytes_read);
 }
 
 bool is_ready(const report_entry& entry)

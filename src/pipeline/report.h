@@ -47,6 +47,7 @@ struct report_queue {
     std::size_t max_directories_held = 1;
     std::size_t max_entries = 1;
     run_totals totals;
+    long long bytes_read = 0;  // of the files written
 };
 
 // A report with counting_threads counting files, its bounds sized to them

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "progress_line.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void print_to_console(const char* format, std::va_list arguments)
 
 void print_out(const char* format, ...)
 {
+    progress_before_output();
     std::va_list arguments;
     va_start(arguments, format);
     if (platform_output_is_console()) {
@@ -59,6 +61,7 @@ void print_out(const char* format, ...)
 
 void put_out_byte(char byte)
 {
+    progress_before_output();
     if (platform_output_is_console()) {
         write_console(&byte, 1);
         return;
@@ -77,6 +80,7 @@ bool flush_out(int& error)
 
 void report_output_failure(int error)
 {
+    erase_progress();
     if (error != 0)
         std::fprintf(stderr, "tallyx: cannot write standard output: %s\n", std::strerror(error));
     else  // the C library kept no reason

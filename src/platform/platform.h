@@ -29,6 +29,18 @@ std::vector<std::string> platform_arguments(int argc, char** argv);
 void platform_prepare_output();
 void platform_restore_output();
 
+// Whether standard output (1) or standard error (2) is a terminal or a console.
+bool platform_is_terminal(int stream);
+
+// Writes text to standard error at once, past any buffer; safe in a signal
+// handler on POSIX systems. A console on Windows gets it in UTF-16.
+void platform_write_error_now(const char* text, std::size_t size);
+
+// Calls handler when the run is interrupted or asked to end (SIGINT and
+// SIGTERM, a console's Ctrl+C or close), before the run ends as it would
+// have; the handler may only write with platform_write_error_now.
+void platform_on_interruption(void (*handler)());
+
 // Whether standard output is a console that takes text through platform_write_console.
 bool platform_output_is_console();
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -372,6 +373,50 @@ void platform_prepare_output() {}
 void platform_restore_output() {}
 
 bool platform_output_is_console() { return false; }
+
+bool platform_is_terminal(int stream) { return isatty(stream) == 1; }
+
+void platform_write_error_now(const char* text, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(2, text, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+namespace {
+
+void (*interruption_handler)() = nullptr;
+
+// Runs the handler, then ends the process by the signal, as it would have ended.
+void on_signal(int signal_number)
+{
+    if (interruption_handler) interruption_handler();
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(signal_number, &usual, nullptr);
+    raise(signal_number);
+}
+
+}  // namespace
+
+void platform_on_interruption(void (*handler)())
+{
+    interruption_handler = handler;
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        // A signal ignored when the run began stays ignored.
+        if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        struct sigaction handling {};
+        handling.sa_handler = on_signal;
+        sigemptyset(&handling.sa_mask);
+        sigaction(signal_number, &handling, nullptr);
+    }
+}
 
 bool platform_write_console(const char*, std::size_t, int& error)
 {

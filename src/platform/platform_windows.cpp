@@ -14,6 +14,7 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,45 @@ void platform_prepare_output()
 void platform_restore_output() {}
 
 bool platform_output_is_console() { return console_output != nullptr; }
+
+bool platform_is_terminal(int stream)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void platform_write_error_now(const char* text, std::size_t size)
+{
+    const HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(error_output, &mode)) {
+        const std::u16string units = utf16_from_wtf8(std::string_view(text, size));
+        const std::wstring wide(units.begin(), units.end());
+        DWORD written = 0;
+        WriteConsoleW(error_output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+        std::fwrite(text, 1, size, stderr);
+        std::fflush(stderr);
+    }
+}
+
+namespace {
+
+void (*interruption_handler)() = nullptr;
+
+BOOL WINAPI on_console_event(DWORD)
+{
+    if (interruption_handler) interruption_handler();
+    return FALSE;  // and on to the usual handling, which ends the process
+}
+
+}  // namespace
+
+void platform_on_interruption(void (*handler)())
+{
+    interruption_handler = handler;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
 
 bool platform_write_console(const char* bytes, std::size_t size, int& error)
 {

@@ -20,6 +20,7 @@ public:
     int next_token();
 
     long long default_rule_bytes() const { return default_rule_bytes_; }
+    long long bytes_read() const { return blocks_.bytes_read; }
 
     struct file_blocks {
         platform_file input;

@@ -1,0 +1,132 @@
+#include "progress_line.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+using progress_clock = std::chrono::steady_clock;
+
+constexpr auto redraw_interval = std::chrono::milliseconds(250);
+constexpr int entries_between_looks = 16;  // the clock is read once in so many entries
+
+bool enabled = false;
+bool output_on_terminal = false;
+progress_clock::time_point started;
+progress_clock::time_point next_draw;
+int entries_since_look = 0;
+
+// How many characters the line on the terminal holds; 0 when none is shown.
+// Read by the interruption handler, which may run on any thread.
+std::atomic<int> shown_length{0};
+
+// 12345678 as 12,345,678.
+void append_count(char*& at, const char* end, long long count)
+{
+    char digits[32];
+    const int length = std::snprintf(digits, sizeof digits, "%lld", count);
+    for (int i = 0; i < length && at < end; ++i) {
+        if (i > 0 && (length - i) % 3 == 0 && digits[0] != '-' && at < end) *at++ = ',';
+        if (at < end) *at++ = digits[i];
+    }
+}
+
+// Bytes in decimal units, one digit after the point from kB on: 1.9 GB.
+void append_bytes(char*& at, const char* end, long long bytes)
+{
+    static const char* const units[] = {"kB", "MB", "GB", "TB", "PB"};
+    if (bytes < 1000) {
+        at += std::snprintf(at, static_cast<std::size_t>(end - at), "%lld B", bytes);
+        return;
+    }
+    double value = static_cast<double>(bytes) / 1000.0;
+    int unit = 0;
+    while (value >= 1000.0 && unit < 4) {
+        value /= 1000.0;
+        ++unit;
+    }
+    at += std::snprintf(at, static_cast<std::size_t>(end - at), "%.1f %s", value, units[unit]);
+}
+
+void write_spaces_over(int length)
+{
+    char blanks[64];
+    std::memset(blanks, ' ', sizeof blanks);
+    platform_write_error_now("\r", 1);
+    for (int left = length; left > 0; left -= static_cast<int>(sizeof blanks))
+        platform_write_error_now(blanks, static_cast<std::size_t>(left < 64 ? left : 64));
+    platform_write_error_now("\r", 1);
+}
+
+void erase_on_interruption()
+{
+    const int length = shown_length.exchange(0);
+    if (length > 0) write_spaces_over(length);
+}
+
+void draw(const run_totals& totals, long long bytes_read, progress_clock::time_point now)
+{
+    char text[160];
+    char* at = text;
+    const char* const end = text + sizeof text - 1;
+    std::memcpy(at, "tallyx: ", 8);
+    at += 8;
+    append_count(at, end, totals.files);
+    at += std::snprintf(at, static_cast<std::size_t>(end - at), " files, ");
+    append_bytes(at, end, bytes_read);
+    at += std::snprintf(at, static_cast<std::size_t>(end - at), ", ");
+    append_count(at, end, totals.directories);
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
+    at += std::snprintf(at, static_cast<std::size_t>(end - at), " directories, %lld s", seconds);
+    const int length = static_cast<int>(at - text);
+    if (shown_length.load() > length) erase_on_interruption();  // a shorter line leaves no tail
+    platform_write_error_now("\r", 1);
+    platform_write_error_now(text, static_cast<std::size_t>(length));
+    shown_length.store(length);
+}
+
+}  // namespace
+
+void start_progress(bool verbose)
+{
+    const char* setting = std::getenv("TALLYX_PROGRESS");
+    if (setting && std::strcmp(setting, "0") == 0) return;
+    if (!platform_is_terminal(2)) return;
+    output_on_terminal = platform_is_terminal(1);
+    if (verbose && output_on_terminal) return;  // the tables show the progress
+    long delay_ms = 1000;
+    if (const char* delay = std::getenv("TALLYX_PROGRESS_DELAY_MS")) {
+        char* rest = nullptr;
+        const long value = std::strtol(delay, &rest, 10);
+        if (rest != delay && *rest == '\0' && value >= 0) delay_ms = value;
+    }
+    started = progress_clock::now();
+    next_draw = started + std::chrono::milliseconds(delay_ms);
+    enabled = true;
+    platform_on_interruption(erase_on_interruption);
+}
+
+void note_progress(const run_totals& totals, long long bytes_read)
+{
+    if (!enabled || ++entries_since_look < entries_between_looks) return;
+    entries_since_look = 0;
+    const progress_clock::time_point now = progress_clock::now();
+    if (now < next_draw) return;
+    draw(totals, bytes_read, now);
+    next_draw = now + redraw_interval;
+}
+
+void erase_progress()
+{
+    if (shown_length.load() > 0) erase_on_interruption();
+}
+
+void progress_before_output()
+{
+    if (output_on_terminal && shown_length.load() > 0) erase_on_interruption();
+}

@@ -1,0 +1,27 @@
+// A status line on standard error for long runs: files counted so far, bytes
+// read, directories entered, time gone by. It appears only when standard
+// error is a terminal, once the run has gone on for a second, and is redrawn
+// in place a few times a second by the thread that writes the report. It is
+// erased before anything is written to standard output while that is a
+// terminal too, before the run's own messages on standard error, and at
+// every end of the run, an interruption (SIGINT, SIGTERM) included. A verbose
+// run whose tables go to a terminal shows its progress in the tables and gets
+// no line. TALLYX_PROGRESS=0 turns it off; TALLYX_PROGRESS_DELAY_MS sets how
+// long a run goes on before it appears (1000 by default).
+#pragma once
+
+#include "line_tally.h"
+
+// Decides, once, whether this run shows the line.
+void start_progress(bool verbose);
+
+// After an entry is written: redraws the line when it is due. Costs a
+// counter and, every few files, a look at the clock.
+void note_progress(const run_totals& totals, long long bytes_read);
+
+// Takes the line off the terminal, if it is there.
+void erase_progress();
+
+// Before writing to standard output: erases the line when both streams
+// share the terminal.
+void progress_before_output();

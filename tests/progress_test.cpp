@@ -1,0 +1,158 @@
+// The progress line on a terminal: shown on standard error once the run has
+// gone on for a while (the tests set the delay to nothing), redrawn in place,
+// and always erased by the end, whatever ends the run; never on a standard
+// error that is a file or a pipe, and never with TALLYX_PROGRESS=0. Standard
+// output is the same as with both streams in files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace {
+
+void make_tree(const temporary_tree& tree, int files)
+{
+    tree.make_directory("sub");
+    for (int f = 0; f < files; ++f)
+        tree.write(std::string(f % 2 ? "sub/" : "").append("f").append(std::to_string(f)).append(".c"),
+                   "int x;\n// y\n\n");
+}
+
+run_settings on_terminal(const temporary_tree& tree, const char* delay_ms = "0")
+{
+    run_settings settings;
+    settings.directory = tree.root();
+    settings.threads = 1;
+    settings.error_to_terminal = true;
+    settings.environment = {{"TALLYX_PROGRESS_DELAY_MS", delay_ms}};
+    return settings;
+}
+
+// Where the last progress line starts ("tallyx: " and a count, unlike the
+// program's messages), or npos.
+std::size_t last_progress_line(const std::string& terminal)
+{
+    for (std::size_t at = terminal.rfind("tallyx: "); at != std::string::npos;
+         at = terminal.rfind("tallyx: ", at - 1)) {
+        const std::size_t digit = at + 8;
+        if (digit < terminal.size() && terminal[digit] >= '0' && terminal[digit] <= '9') return at;
+        if (at == 0) break;
+    }
+    return std::string::npos;
+}
+
+// The terminal's text ends with the line blanked out: CR, spaces, CR.
+void expect_erased(const std::string& terminal)
+{
+    const std::size_t last_line = last_progress_line(terminal);
+    ASSERT_NE(last_line, std::string::npos) << "no progress line was drawn";
+    const std::size_t blank = terminal.find("\r ", last_line);
+    ASSERT_NE(blank, std::string::npos) << testing::PrintToString(terminal.substr(last_line));
+    const std::size_t blanks_end = terminal.find_first_not_of(' ', blank + 1);
+    ASSERT_NE(blanks_end, std::string::npos);
+    EXPECT_EQ(terminal[blanks_end], '\r');
+    EXPECT_GE(blanks_end - blank - 1, terminal.find_first_of("\r", last_line) - last_line)
+        << "the blanks do not cover the line";
+}
+
+// What comes after the progress lines and their erasure: the run's own messages.
+std::string after_progress(const std::string& terminal)
+{
+    const std::size_t last_line = last_progress_line(terminal);
+    if (last_line == std::string::npos) return terminal;
+    const std::size_t blank = terminal.find("\r ", last_line);
+    const std::size_t blanks_end = terminal.find_first_not_of(' ', blank + 1);
+    return terminal.substr(blanks_end + 1);
+}
+
+TEST(progress, drawn_on_a_terminal_and_erased_at_the_end)
+{
+    POSIX_ONLY("pseudo-terminals");
+    temporary_tree tree;
+    make_tree(tree, 400);
+    run_settings files;
+    files.directory = tree.root();
+    files.threads = 1;
+    const std::vector<std::string> arguments = {"-s", "-v", "-d", ".", "c"};
+    const program_result expected = run_tallyx(arguments, files);
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        run_settings settings = on_terminal(tree);
+        settings.threads = threads;
+        const program_result result = run_tallyx(arguments, settings);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out == expected.out);
+        expect_erased(result.err);
+        EXPECT_EQ(after_progress(result.err), "");
+        EXPECT_NE(result.err.find(" files, "), std::string::npos);
+        EXPECT_NE(result.err.find(" directories, 0 s"), std::string::npos);
+    }
+}
+
+TEST(progress, never_on_a_file_nor_when_turned_off_nor_in_the_first_second)
+{
+    POSIX_ONLY("pseudo-terminals");
+    temporary_tree tree;
+    make_tree(tree, 400);
+    run_settings to_file;
+    to_file.directory = tree.root();
+    to_file.environment = {{"TALLYX_PROGRESS_DELAY_MS", "0"}};
+    EXPECT_EQ(run_tallyx({"-s", "-d", ".", "c"}, to_file).err, "");
+    run_settings turned_off = on_terminal(tree);
+    turned_off.environment.push_back({"TALLYX_PROGRESS", "0"});
+    EXPECT_EQ(run_tallyx({"-s", "-d", ".", "c"}, turned_off).err, "");
+    // The usual delay: a run this short ends before the line would appear.
+    EXPECT_EQ(run_tallyx({"-s", "-d", ".", "c"}, on_terminal(tree, "1000")).err, "");
+}
+
+TEST(progress, erased_when_a_directory_cannot_be_entered)
+{
+    POSIX_ONLY("permissions and pseudo-terminals");
+    temporary_tree tree;
+    make_tree(tree, 60);
+    tree.make_directory("zlocked/inner");
+    chmod(tree.path("zlocked").c_str(), 0);
+    run_settings settings = on_terminal(tree);
+    settings.unprivileged = true;
+    const program_result result = run_tallyx({"-s", "-d", ".", "c"}, settings);
+    EXPECT_EQ(result.status, 254);
+    EXPECT_NE(result.out.find("Can't change directory to zlocked\n"), std::string::npos);
+    expect_erased(result.err);
+    EXPECT_EQ(after_progress(result.err), "");
+}
+
+TEST(progress, erased_when_the_run_is_interrupted)
+{
+    POSIX_ONLY("signals and pseudo-terminals");
+    temporary_tree tree;
+    make_tree(tree, 3000);
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        run_settings settings = on_terminal(tree);
+        settings.unread_pipe = true;  // the run blocks on its output until the signal comes
+        settings.signal_on_progress = signal_number;
+        const program_result result = run_tallyx({"-s", "-v", "-d", ".", "c"}, settings);
+        EXPECT_EQ(result.status, 128 + signal_number);
+        expect_erased(result.err);
+        EXPECT_EQ(after_progress(result.err), "");
+    }
+}
+
+TEST(progress, erased_before_the_message_of_a_failed_write)
+{
+    POSIX_ONLY("pseudo-terminals");
+    temporary_tree tree;
+    make_tree(tree, 2000);
+    run_settings settings = on_terminal(tree);
+    settings.nonblocking_pipe = true;
+    const program_result result = run_tallyx({"-s", "-v", "-d", ".", "c"}, settings);
+    EXPECT_EQ(result.status, 2);
+    expect_erased(result.err);
+    EXPECT_EQ(after_progress(result.err), "tallyx: cannot write standard output: Resource temporarily unavailable\r\n");
+}
+
+}  // namespace
