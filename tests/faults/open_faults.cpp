@@ -112,43 +112,48 @@ int real_openat(int directory, const char* path, int flags, mode_t mode)
     return next(directory, path, flags, mode);
 }
 
-mode_t mode_of(int flags, va_list arguments)
+int open_unless_failing(int directory, const char* path, int flags, mode_t mode)
 {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    if (inject(directory, path)) return -1;
+    return real_openat(directory, path, flags, mode);
 }
 
 }  // namespace
 
 extern "C" {
 
+// The mode argument is there only when the flags create a file.
+#define TALLYX_MODE_ARGUMENT(flags, mode)                        \
+    mode_t mode = 0;                                             \
+    if (((flags)&O_CREAT) || ((flags)&O_TMPFILE) == O_TMPFILE) { \
+        va_list arguments;                                       \
+        va_start(arguments, flags);                              \
+        mode = static_cast<mode_t>(va_arg(arguments, int));      \
+        va_end(arguments);                                       \
+    }
+
 int openat(int directory, const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (inject(directory, path)) return -1;
-    return real_openat(directory, path, flags, mode);
+    TALLYX_MODE_ARGUMENT(flags, mode)
+    return open_unless_failing(directory, path, flags, mode);
 }
 
 int openat64(int directory, const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (inject(directory, path)) return -1;
-    return real_openat(directory, path, flags, mode);
+    TALLYX_MODE_ARGUMENT(flags, mode)
+    return open_unless_failing(directory, path, flags, mode);
 }
 
 int open(const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (inject(AT_FDCWD, path)) return -1;
-    return real_openat(AT_FDCWD, path, flags, mode);
+    TALLYX_MODE_ARGUMENT(flags, mode)
+    return open_unless_failing(AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    TALLYX_MODE_ARGUMENT(flags, mode)
+    return open_unless_failing(AT_FDCWD, path, flags, mode);
 }
 
 // operator new(std::size_t, std::align_val_t, const std::nothrow_t&)
@@ -166,15 +171,5 @@ void* _ZnwmSt11align_val_tRKSt9nothrow_t(std::size_t size, std::size_t alignment
         return nullptr;
     }
     return next(size, alignment, tag);
-}
-
-int open64(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (inject(AT_FDCWD, path)) return -1;
-    return real_openat(AT_FDCWD, path, flags, mode);
 }
 }
