@@ -119,16 +119,21 @@ TEST(failures, worker_without_a_read_buffer_does_not_start)
         settings.failing_buffer = buffers;
         return settings;
     };
-    // One thread needs one buffer: with none to be had at all, the run ends for want of memory.
-    const program_result none = run(tree, 1, failing("1+"));
-    if (none.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
-    EXPECT_EQ(none.status, 2);
-    EXPECT_EQ(none.err, out_of_memory);
-    EXPECT_TRUE(is_prefix(none.out, whole.out));
-    // The first buffer is the walk's thread's, asked for again when it counts a file; the second is
-    // the first worker's, which then does not start, and the run goes on with the others or on the
-    // walk's thread. Either way the report is the whole one.
-    for (int threads : {1, 2, 8}) {
+    // One thread needs one buffer, had for the first file: when it cannot be had, the run ends for
+    // want of memory, as the scanner's did.
+    for (const char* buffers : {"1", "1+"}) {
+        SCOPED_TRACE(std::string("1 thread, failing buffers ") + buffers);
+        const program_result none = run(tree, 1, failing(buffers));
+        if (none.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+        EXPECT_EQ(none.status, 2);
+        EXPECT_EQ(none.err, out_of_memory);
+        EXPECT_TRUE(is_prefix(none.out, whole.out));
+    }
+    EXPECT_TRUE(run(tree, 1, failing("2+")).out == whole.out);
+    // With workers, the first buffer is the walk's thread's, asked for again should that thread count
+    // a file; the second is the first worker's, which then does not start: the run goes on with the
+    // others, or on the walk's thread. Either way the report is the whole one.
+    for (int threads : {2, 8}) {
         for (const char* buffers : {"1", "2", "2+"}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, failing buffers " + buffers);
             const program_result result = run(tree, threads, failing(buffers));

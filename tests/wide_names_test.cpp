@@ -64,4 +64,21 @@ TEST(wide_names, bytes_that_are_not_wtf8_become_replacement_characters)
     }
 }
 
+// What a console gets: UTF-16, a non-BMP character as its surrogate pair,
+// bytes that are not UTF-8 as U+FFFD each, and every LF as CR LF.
+TEST(wide_names, console_text)
+{
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"a.c\n", u"a.c\r\n"},
+        {"\xce\xa9mega\\\n\n", u"\u03a9mega\\\r\n\r\n"},
+        {"\xf0\x9f\x98\x80.c", std::u16string{0xD83D, 0xDE00, u'.', u'c'}},
+        {"x\xff\xc3\n", u"x\ufffd\ufffd\r\n"},
+        {"\r\n", u"\r\r\n"},  // a CR of the text stays what it is
+    };
+    for (const auto& [bytes, units] : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        EXPECT_EQ(console_text_from_wtf8(bytes), units);
+    }
+}
+
 }  // namespace

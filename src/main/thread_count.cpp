@@ -35,11 +35,11 @@ bool parse_thread_count(const char* text, int& count)
 
 int counting_thread_count()
 {
-    const int fallback = default_thread_count();
     const char* setting = std::getenv("TALLYX_THREADS");
-    if (!setting) return fallback;
+    if (!setting) return default_thread_count();
     int count = 0;
     if (parse_thread_count(setting, count)) return count;
+    const int fallback = default_thread_count();
     std::fprintf(stderr, "tallyx: TALLYX_THREADS=%s is not a positive number; using %d threads\n", setting, fallback);
     return fallback;
 }

@@ -198,10 +198,10 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
 {
     pool.thread_limit = thread_limit;
     pool.processors = processors < 1 ? 1 : processors;
-    // The caller's buffer comes first, at any thread count, so that a run
-    // needs no more memory for it with workers than without.
-    pool.caller_buffer = new_input_buffer();
     if (thread_limit <= 1) return;
+    // With workers, the caller's buffer comes first, so that a run needs no
+    // more memory for it than without them, where it is had for the first file.
+    pool.caller_buffer = new_input_buffer();
     platform_limit_thread_stacks(worker_stack_size);
     pool.ring_size = ring_size < 1 ? 1 : ring_size;
     pool.ring = std::make_unique<std::atomic<file_job*>[]>(pool.ring_size);
@@ -219,9 +219,11 @@ void hand_over(counting_pool& pool, file_job& job)
         count_and_finish_here(pool, job);
         return;
     }
-    // The ring is full: count its oldest job here to make room.
+    // The ring is full: a worker should take the oldest job, or else it is
+    // counted here to make room.
     while (pool.placed - pool.claimed.load() >= pool.ring_size) {
         publish(pool);
+        start_worker_if_needed(pool, 1);
         if (file_job* oldest = take_job(pool)) count_and_finish_here(pool, *oldest);
     }
     const std::uint64_t slot = pool.placed++;
@@ -230,11 +232,11 @@ void hand_over(counting_pool& pool, file_job& job)
     if (pool.placed - pool.published.load(std::memory_order_relaxed) >= publish_batch) publish(pool);
 }
 
-void nudge_pool(counting_pool& pool)
+void nudge_pool(counting_pool& pool, bool moving_on)
 {
     if (pool.thread_limit <= 1) return;
     if (pool.placed != pool.published.load(std::memory_order_relaxed)) publish(pool);
-    start_worker_if_needed(pool, 1);
+    start_worker_if_needed(pool, moving_on ? 1 : 2);
     // A job waits and the whole pool sleeps: nobody would take it before the walk waits.
     if (untaken(pool) > 0 && pool.sleeping_workers.load() == pool.started_workers.load()) wake_if_nobody_spins(pool);
 }
@@ -243,7 +245,7 @@ void wait_for(counting_pool& pool, file_job& job)
 {
     const auto done = [&] { return job.done.load(); };
     if (done()) return;
-    nudge_pool(pool);
+    nudge_pool(pool, false);
     if (pool.started_workers.load() > 0)
         wake_if_nobody_spins(pool);
     else if (take_this_job(pool, job)) {

@@ -62,8 +62,11 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
 // for room in the ring itself, counting the oldest waiting job here if need be.
 void hand_over(counting_pool& pool, file_job& job);
 
-// Starts a worker if a job waits untaken and no worker is idle.
-void nudge_pool(counting_pool& pool);
+// Makes every job handed over visible and wakes a worker if none would take
+// them. With moving_on (the walk goes on to another directory), a single
+// waiting job is enough to start the first worker; otherwise it takes two, so
+// that a run of one small file starts no thread.
+void nudge_pool(counting_pool& pool, bool moving_on);
 
 // Returns once the job is done; a job that no worker has taken yet is
 // counted here. Jobs must be waited for in the order they were handed over.

@@ -124,7 +124,7 @@ void start_report(report_queue& report, int counting_threads)
     const int workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / 2)) : 1;
     report.max_directories_held = static_cast<std::size_t>(
         std::clamp(left - (workers > 1 ? workers : 0), 1, static_cast<int>(report.max_files_waiting)));
-    start_pool(report.pool, workers, platform_available_processors(), report.max_files_waiting);
+    start_pool(report.pool, workers, workers > 1 ? platform_available_processors() : 1, report.max_files_waiting);
 }
 
 void report_event(report_queue& report, report_kind kind, const std::string& name)
@@ -133,7 +133,7 @@ void report_event(report_queue& report, report_kind kind, const std::string& nam
     report_entry& entry = add_entry(report);
     entry.kind = kind;
     entry.name = std::move(own_name);
-    if (kind == report_kind::directory) nudge_pool(report.pool);
+    if (kind == report_kind::directory) nudge_pool(report.pool, true);
     write_ready(report);
 }
 
@@ -157,7 +157,7 @@ void report_directory_done(report_queue& report, platform_directory* directory)
     entry.kind = report_kind::directory_done;
     entry.directory = directory;
     report.directories_held += 1;
-    nudge_pool(report.pool);
+    nudge_pool(report.pool, false);
     write_ready(report);
 }
 

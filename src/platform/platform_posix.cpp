@@ -258,11 +258,16 @@ bool platform_out_of_descriptors(int error) { return error == EMFILE || error ==
 
 int platform_descriptors_left(int limit)
 {
+    // Below this the descriptors open now are counted, one call each; above
+    // it, as many as this are taken to be open (a count at the usual 1024
+    // took a tenth of a small run).
+    constexpr rlim_t counted_below = 256;
     rlimit descriptors;
-    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY ||
-        descriptors.rlim_cur > static_cast<rlim_t>(limit) + 64)
-        return limit;
-    // A small limit: count the descriptors open now, one cheap call each.
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) return limit;
+    if (descriptors.rlim_cur >= counted_below) {
+        const rlim_t left = descriptors.rlim_cur - 64;
+        return left < static_cast<rlim_t>(limit) ? static_cast<int>(left) : limit;
+    }
     const int highest = static_cast<int>(descriptors.rlim_cur);
     int open_now = 0;
     for (int descriptor = 0; descriptor < highest; ++descriptor)
@@ -322,6 +327,8 @@ int cgroup_quota_processors()
 
 int platform_available_processors()
 {
+    static int known = 0;  // the walk's thread asks more than once; the answer stays
+    if (known > 0) return known;
     int processors = 0;
 #ifdef CPU_COUNT
     cpu_set_t allowed;
@@ -332,7 +339,8 @@ int platform_available_processors()
         processors = online > 0 ? static_cast<int>(online) : 1;
     }
     const int quota = cgroup_quota_processors();
-    return quota > 0 && quota < processors ? quota : processors;
+    known = quota > 0 && quota < processors ? quota : processors;
+    return known;
 }
 
 #if defined(__SANITIZE_THREAD__)

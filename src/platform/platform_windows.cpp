@@ -353,7 +353,7 @@ void platform_write_error_now(const char* text, std::size_t size)
     const HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(error_output, &mode)) {
-        const std::u16string units = utf16_from_wtf8(std::string_view(text, size));
+        const std::u16string units = console_text_from_wtf8(std::string_view(text, size));
         const std::wstring wide(units.begin(), units.end());
         DWORD written = 0;
         WriteConsoleW(error_output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
@@ -383,13 +383,8 @@ void platform_on_interruption(void (*handler)())
 
 bool platform_write_console(const char* bytes, std::size_t size, int& error)
 {
-    const std::u16string units = utf16_from_wtf8(std::string_view(bytes, size));
-    std::wstring text;
-    text.reserve(units.size() + units.size() / 16 + 1);
-    for (const char16_t unit : units) {
-        if (unit == u'\n') text += L'\r';  // the console's line end, as the C runtime writes it to files
-        text += static_cast<wchar_t>(unit);
-    }
+    const std::u16string units = console_text_from_wtf8(std::string_view(bytes, size));
+    const std::wstring text(units.begin(), units.end());
     const wchar_t* next = text.data();
     std::size_t left = text.size();
     while (left > 0) {

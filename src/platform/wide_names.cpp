@@ -88,3 +88,15 @@ std::u16string utf16_from_wtf8(std::string_view bytes)
     }
     return out;
 }
+
+std::u16string console_text_from_wtf8(std::string_view bytes)
+{
+    const std::u16string units = utf16_from_wtf8(bytes);
+    std::u16string text;
+    text.reserve(units.size() + units.size() / 16 + 1);
+    for (const char16_t unit : units) {
+        if (unit == u'\n') text += u'\r';
+        text += unit;
+    }
+    return text;
+}

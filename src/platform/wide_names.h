@@ -14,3 +14,7 @@ std::string wtf8_from_utf16(std::u16string_view units);
 // The inverse of wtf8_from_utf16. Bytes that are not WTF-8 (which no name
 // from the system gives) become U+FFFD each.
 std::u16string utf16_from_wtf8(std::string_view bytes);
+
+// Text for a console that takes UTF-16: as utf16_from_wtf8, and each LF as
+// CR LF, the console's line end.
+std::u16string console_text_from_wtf8(std::string_view bytes);
