@@ -119,22 +119,20 @@ TEST(failures, worker_without_a_read_buffer_does_not_start)
         settings.failing_buffer = buffers;
         return settings;
     };
-    // One thread needs one buffer, had for the first file: when it cannot be had, the run ends for
-    // want of memory, as the scanner's did.
-    for (const char* buffers : {"1", "1+"}) {
-        SCOPED_TRACE(std::string("1 thread, failing buffers ") + buffers);
-        const program_result none = run(tree, 1, failing(buffers));
-        if (none.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
-        EXPECT_EQ(none.status, 2);
-        EXPECT_EQ(none.err, out_of_memory);
-        EXPECT_TRUE(is_prefix(none.out, whole.out));
-    }
+    // The walk's thread has its buffer when it first counts a file, and asks again at the next file
+    // should it have none; a worker's buffer comes before the worker. One thread needs one buffer:
+    // when none can be had, the run ends for want of memory, as the scanner's did. With workers, a
+    // worker without a buffer does not start: the run goes on with the others, or on the walk's
+    // thread. Which buffer is the first depends on which thread asks first, so only the lasting
+    // failure is a fixed outcome with one thread.
+    const program_result none = run(tree, 1, failing("1+"));
+    if (none.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, out_of_memory);
+    EXPECT_TRUE(is_prefix(none.out, whole.out));
     EXPECT_TRUE(run(tree, 1, failing("2+")).out == whole.out);
-    // With workers, the first buffer is the walk's thread's, asked for again should that thread count
-    // a file; the second is the first worker's, which then does not start: the run goes on with the
-    // others, or on the walk's thread. Either way the report is the whole one.
     for (int threads : {2, 8}) {
-        for (const char* buffers : {"1", "2", "2+"}) {
+        for (const char* buffers : {"2", "2+", "3+"}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, failing buffers " + buffers);
             const program_result result = run(tree, threads, failing(buffers));
             EXPECT_EQ(result.status, 0);

@@ -142,6 +142,39 @@ void work(counting_pool& pool, unsigned char* buffer)
     delete_input_buffer(buffer);
 }
 
+// The ring is made with the first worker, once there is room to spare for
+// threads; until then the one job that may wait is held in first_waiting.
+bool make_ring(counting_pool& pool)
+{
+    pool.ring.reset(new (std::nothrow) std::atomic<file_job*>[pool.ring_size]());
+    if (!pool.ring) return false;
+    if (file_job* const first = pool.first_waiting) {
+        pool.first_waiting = nullptr;
+        first->slot = pool.placed;
+        pool.ring[pool.placed % pool.ring_size].store(first, std::memory_order_relaxed);
+        ++pool.placed;
+        pool.published.store(pool.placed);
+    }
+    return true;
+}
+
+std::uint64_t waiting_jobs(const counting_pool& pool) { return untaken(pool) + (pool.first_waiting ? 1 : 0); }
+
+// No thread could be started: every job is counted here from now on, as it
+// comes, as with one thread; none waits, and no memory goes to jobs that wait.
+void count_everything_here(counting_pool& pool)
+{
+    if (file_job* const first = pool.first_waiting) {
+        pool.first_waiting = nullptr;
+        count_and_finish_here(pool, *first);
+    }
+    if (pool.ring) {
+        pool.published.store(pool.placed);
+        while (file_job* waiting = take_job(pool)) count_and_finish_here(pool, *waiting);
+    }
+    count_on_caller_only(pool);
+}
+
 void start_worker(counting_pool& pool)
 {
     // A worker starts only with room to spare beside its stack and buffer:
@@ -153,6 +186,10 @@ void start_worker(counting_pool& pool)
         return;
     }
     std::free(room);
+    if (!pool.ring && !make_ring(pool)) {
+        pool.cannot_start_more = true;
+        return;
+    }
     unsigned char* const buffer = new_input_buffer();
     if (!buffer) {
         pool.cannot_start_more = true;
@@ -176,7 +213,7 @@ void start_worker_if_needed(counting_pool& pool, std::uint64_t waiting_for_first
 {
     if (pool.cannot_start_more || static_cast<int>(pool.workers.size()) >= pool.thread_limit) return;
     if (pool.idle_workers.load() > 0) return;
-    const std::uint64_t waiting = untaken(pool);
+    const std::uint64_t waiting = waiting_jobs(pool);
     if (waiting == 0 || (pool.workers.empty() && waiting < waiting_for_first)) return;
     start_worker(pool);
 }
@@ -199,12 +236,16 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
     pool.thread_limit = thread_limit;
     pool.processors = processors < 1 ? 1 : processors;
     if (thread_limit <= 1) return;
-    // With workers, the caller's buffer comes first, so that a run needs no
-    // more memory for it than without them, where it is had for the first file.
-    pool.caller_buffer = new_input_buffer();
+    // Threads, their ring and the files that wait in it need memory that a
+    // one-thread run does without: with little to spare, the run is one.
+    void* const room = std::malloc(worker_headroom);
+    if (!room) {
+        pool.thread_limit = 1;
+        return;
+    }
+    std::free(room);
     platform_limit_thread_stacks(worker_stack_size);
     pool.ring_size = ring_size < 1 ? 1 : ring_size;
-    pool.ring = std::make_unique<std::atomic<file_job*>[]>(pool.ring_size);
 }
 
 void count_here(counting_pool& pool, file_job& job)
@@ -219,6 +260,18 @@ void hand_over(counting_pool& pool, file_job& job)
         count_and_finish_here(pool, job);
         return;
     }
+    if (!pool.ring) {
+        if (!pool.first_waiting) {
+            pool.first_waiting = &job;  // waits for a second job, or for the walk to move on
+            return;
+        }
+        start_worker_if_needed(pool, 1);
+        if (!pool.ring) {
+            count_everything_here(pool);
+            count_and_finish_here(pool, job);
+            return;
+        }
+    }
     // The ring is full: a worker should take the oldest job, or else it is
     // counted here to make room.
     while (pool.placed - pool.claimed.load() >= pool.ring_size) {
@@ -230,11 +283,19 @@ void hand_over(counting_pool& pool, file_job& job)
     job.slot = slot;
     pool.ring[slot % pool.ring_size].store(&job, std::memory_order_relaxed);
     if (pool.placed - pool.published.load(std::memory_order_relaxed) >= publish_batch) publish(pool);
+    if (pool.workers.empty() && pool.cannot_start_more) count_everything_here(pool);
 }
 
 void nudge_pool(counting_pool& pool, bool moving_on)
 {
     if (pool.thread_limit <= 1) return;
+    if (!pool.ring) {
+        if (pool.first_waiting && moving_on) {
+            start_worker_if_needed(pool, 1);
+            if (!pool.ring) count_everything_here(pool);
+        }
+        return;
+    }
     if (pool.placed != pool.published.load(std::memory_order_relaxed)) publish(pool);
     start_worker_if_needed(pool, moving_on ? 1 : 2);
     // A job waits and the whole pool sleeps: nobody would take it before the walk waits.
@@ -245,10 +306,15 @@ void wait_for(counting_pool& pool, file_job& job)
 {
     const auto done = [&] { return job.done.load(); };
     if (done()) return;
+    if (pool.first_waiting == &job) {
+        pool.first_waiting = nullptr;
+        count_and_finish_here(pool, job);
+        return;
+    }
     nudge_pool(pool, false);
     if (pool.started_workers.load() > 0)
         wake_if_nobody_spins(pool);
-    else if (take_this_job(pool, job)) {
+    else if (pool.ring && take_this_job(pool, job)) {
         count_and_finish_here(pool, job);
         return;
     }
@@ -259,6 +325,20 @@ void wait_for(counting_pool& pool, file_job& job)
     pool.awaited.store(&job);
     pool.file_finished.wait(held, done);
     pool.awaited.store(nullptr);
+}
+
+void count_on_caller_only(counting_pool& pool)
+{
+    if (pool.thread_limit <= 1) return;
+    if (!pool.workers.empty()) {
+        pool.stopping.store(true);
+        wake(pool.lock, pool.work_arrived, true);
+        pool.workers.clear();  // joins each; their buffers and stacks go with them
+    }
+    pool.ring.reset();
+    pool.ring_size = 0;
+    pool.thread_limit = 1;
+    pool.cannot_start_more = true;
 }
 
 void stop_pool(counting_pool& pool)

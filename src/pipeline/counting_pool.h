@@ -30,7 +30,8 @@ struct counting_pool {
     // caller itself, takes slot claimed % ring_size by advancing claimed. The
     // pool keeps its own bound: hand_over never has more than ring_size jobs
     // untaken, so no slot is written again before it has been taken.
-    std::unique_ptr<std::atomic<file_job*>[]> ring;
+    std::unique_ptr<std::atomic<file_job*>[]> ring;  // made with the first worker
+    file_job* first_waiting = nullptr;               // before there is a ring: the one job that waits
     std::uint64_t ring_size = 0;
     std::uint64_t placed = 0;  // slots the caller has written; published follows in batches
     alignas(64) std::atomic<std::uint64_t> published{0};
@@ -77,3 +78,8 @@ void count_here(counting_pool& pool, file_job& job);
 
 // Ends the workers once they are idle. Every job handed over must be done.
 void stop_pool(counting_pool& pool);
+
+// Ends the workers and frees what threads need: from then on every job is
+// counted by the caller as it is handed over, as with one thread. Every job
+// handed over must be done.
+void count_on_caller_only(counting_pool& pool);

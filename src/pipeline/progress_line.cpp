@@ -85,9 +85,10 @@ void draw(const run_totals& totals, long long bytes_read, progress_clock::time_p
     at += std::snprintf(at, static_cast<std::size_t>(end - at), " directories, %lld s", seconds);
     const int length = static_cast<int>(at - text);
     if (shown_length.load() > length) erase_on_interruption();  // a shorter line leaves no tail
+    // Known before it is written: an interruption from here on erases it.
+    shown_length.store(length);
     platform_write_error_now("\r", 1);
     platform_write_error_now(text, static_cast<std::size_t>(length));
-    shown_length.store(length);
 }
 
 }  // namespace

@@ -37,15 +37,14 @@ constexpr int walk_descriptors = 2;
 }
 
 // A new entry at the end of the report. Should there be no memory for it,
-// the report is written out, which frees the memory of every entry it held,
-// and the entry is tried once more: a run that fits in memory at one thread
-// then fits at any thread count.
+// the run makes room as a one-thread run would have it, and the entry is
+// tried once more.
 report_entry& add_entry(report_queue& report)
 {
     try {
         return report.entries.emplace_back();
     } catch (const std::bad_alloc&) {
-        write_everything(report);
+        make_room_in_memory(report);
         return report.entries.emplace_back();
     }
 }
@@ -169,6 +168,12 @@ void make_room_for_directory(report_queue& report)
 void write_everything(report_queue& report)
 {
     while (!report.entries.empty()) write_oldest(report);
+}
+
+void make_room_in_memory(report_queue& report)
+{
+    write_everything(report);
+    count_on_caller_only(report.pool);
 }
 
 void finish_report(report_queue& report)

@@ -70,6 +70,11 @@ void make_room_for_directory(report_queue& report);
 // no descriptor but the ones the walk has open itself.
 void write_everything(report_queue& report);
 
+// Memory ran short: writes every entry (which frees them and closes the
+// held directories) and goes on with no thread but the caller's, so that
+// what a one-thread run fits in, this run fits in from now on.
+void make_room_in_memory(report_queue& report);
+
 // Writes every entry left, then stops the counting threads.
 void finish_report(report_queue& report);
 

@@ -8,7 +8,8 @@ namespace {
 
 // Out of descriptors or of memory, an open is tried exactly once more after
 // the whole report is written, which closes every directory it held and
-// frees every entry. Memory that is still short then ends the run.
+// frees every entry; out of memory, the threads are ended too. Memory that
+// is still short then ends the run.
 bool worth_trying_again(int error) { return platform_out_of_descriptors(error) || platform_out_of_memory(error); }
 
 void end_if_out_of_memory(int error)
@@ -24,7 +25,10 @@ platform_directory* hold_walk_directory(report_queue& report)
     int error = 0;
     platform_directory* directory = platform_hold_directory(error);
     if (!directory && worth_trying_again(error)) {
-        write_everything(report);
+        if (platform_out_of_memory(error))
+            make_room_in_memory(report);
+        else
+            write_everything(report);
         directory = platform_hold_directory(error);
         if (!directory) end_if_out_of_memory(error);
     }
@@ -40,7 +44,10 @@ bool scan_directory(const platform_directory* directory, name_set& files, name_s
     int error = 0;
     directory_listing* listing = platform_open_listing(directory, error);
     if (!listing && worth_trying_again(error)) {
-        write_everything(report);
+        if (platform_out_of_memory(error))
+            make_room_in_memory(report);
+        else
+            write_everything(report);
         listing = platform_open_listing(directory, error);
         if (!listing) end_if_out_of_memory(error);
     }
