@@ -12,9 +12,22 @@ namespace {
 // is still short then ends the run.
 bool worth_trying_again(int error) { return platform_out_of_descriptors(error) || platform_out_of_memory(error); }
 
-void end_if_out_of_memory(int error)
+// Opens with open(error), and once more when that is worth it; nullptr when
+// both failed for a reason other than memory.
+template <class opening>
+auto open_with_one_more_try(report_queue& report, opening open)
 {
-    if (platform_out_of_memory(error)) throw std::bad_alloc();
+    int error = 0;
+    auto opened = open(error);
+    if (!opened && worth_trying_again(error)) {
+        if (platform_out_of_memory(error))
+            make_room_in_memory(report);
+        else
+            write_everything(report);
+        opened = open(error);
+        if (!opened && platform_out_of_memory(error)) throw std::bad_alloc();
+    }
+    return opened;
 }
 
 }  // namespace
@@ -22,17 +35,7 @@ void end_if_out_of_memory(int error)
 platform_directory* hold_walk_directory(report_queue& report)
 {
     make_room_for_directory(report);
-    int error = 0;
-    platform_directory* directory = platform_hold_directory(error);
-    if (!directory && worth_trying_again(error)) {
-        if (platform_out_of_memory(error))
-            make_room_in_memory(report);
-        else
-            write_everything(report);
-        directory = platform_hold_directory(error);
-        if (!directory) end_if_out_of_memory(error);
-    }
-    return directory;
+    return open_with_one_more_try(report, [](int& error) { return platform_hold_directory(error); });
 }
 
 bool scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
@@ -41,16 +44,8 @@ bool scan_directory(const platform_directory* directory, name_set& files, name_s
     files.clear();
     subdirectories.clear();
     if (!directory) return false;
-    int error = 0;
-    directory_listing* listing = platform_open_listing(directory, error);
-    if (!listing && worth_trying_again(error)) {
-        if (platform_out_of_memory(error))
-            make_room_in_memory(report);
-        else
-            write_everything(report);
-        listing = platform_open_listing(directory, error);
-        if (!listing) end_if_out_of_memory(error);
-    }
+    directory_listing* const listing =
+        open_with_one_more_try(report, [&](int& error) { return platform_open_listing(directory, error); });
     if (!listing) return false;
     std::string name;
     entry_kind kind;
