@@ -327,15 +327,26 @@ void wait_for(counting_pool& pool, file_job& job)
     pool.awaited.store(nullptr);
 }
 
-void count_on_caller_only(counting_pool& pool)
+namespace {
+
+// Ends the workers once they are idle and joins them; their buffers and
+// stacks go with them, and so does the ring.
+void end_workers(counting_pool& pool)
 {
-    if (pool.thread_limit <= 1) return;
     if (!pool.workers.empty()) {
         pool.stopping.store(true);
         wake(pool.lock, pool.work_arrived, true);
-        pool.workers.clear();  // joins each; their buffers and stacks go with them
+        pool.workers.clear();
     }
     pool.ring.reset();
+}
+
+}  // namespace
+
+void count_on_caller_only(counting_pool& pool)
+{
+    if (pool.thread_limit <= 1) return;
+    end_workers(pool);
     pool.ring_size = 0;
     pool.thread_limit = 1;
     pool.cannot_start_more = true;
@@ -343,12 +354,7 @@ void count_on_caller_only(counting_pool& pool)
 
 void stop_pool(counting_pool& pool)
 {
-    if (!pool.workers.empty()) {
-        pool.stopping.store(true);
-        wake(pool.lock, pool.work_arrived, true);
-        pool.workers.clear();  // joins each
-        pool.ring.reset();
-    }
+    end_workers(pool);
     delete_input_buffer(pool.caller_buffer);
     pool.caller_buffer = nullptr;
 }

@@ -122,12 +122,9 @@ void note_progress(const run_totals& totals, long long bytes_read)
     next_draw = now + redraw_interval;
 }
 
-void erase_progress()
-{
-    if (shown_length.load() > 0) erase_on_interruption();
-}
+void erase_progress() { erase_on_interruption(); }
 
 void progress_before_output()
 {
-    if (output_on_terminal && shown_length.load() > 0) erase_on_interruption();
+    if (output_on_terminal && shown_length.load(std::memory_order_relaxed) > 0) erase_on_interruption();
 }
