@@ -10,6 +10,7 @@
 #include "reference_scanner.h"
 #include "scanner/line_tokens.h"
 #include "scanner/scan_memory.h"
+#include "scanner/scan_width.h"
 
 namespace {
 
@@ -75,5 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = size ? 1 + data[0] % 31 : 1;
     if (!same(fast, scan_memory(input, scan_path::fast, piece))) fail("pieces change the fast path");
     if (!same(fast, scan_memory(input, scan_path::fast, 1))) fail("single bytes change the fast path");
+    // Every vector width this processor runs, whole and in those pieces.
+    for (scan_width width : scan_widths_here()) {
+        if (!same(fast, scan_memory(input, scan_path::fast, 0, width))) fail("vector widths differ");
+        if (!same(fast, scan_memory(input, scan_path::fast, piece, width))) fail("vector widths differ in pieces");
+    }
     return 0;
 }

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "platform/vector_lanes.h"
+#include "scanner/block_classes.h"
 #include "scanner/byte_classes.h"
-#include "scanner/byte_search.h"
+#include "scanner/scan_width.h"
 #include "scanner/start_conditions.h"
 
 TEST(byte_classes, every_byte_in_one_class_as_designed)
@@ -147,35 +148,25 @@ TEST(vector_lanes, lane_bits_give_one_bit_per_set_lane)
     }
 }
 
-// The white-space mask is the class table's white space, for every byte at every place of a window.
-TEST(byte_search, white_space_mask_is_the_white_space_class)
+// Each form of the block masks puts every byte, at every place of a block and
+// beside every other byte, in the class that the class table gives it.
+TEST(block_masks, every_width_gives_each_byte_its_class)
 {
-    for (int byte = 0; byte < 256; ++byte) {
-        SCOPED_TRACE(byte);
-        const bool white = byte_classes[byte] == CLASS_WHITE_SPACE;
-        for (int place = 0; place < 64; ++place) {
-            unsigned char window[64];
-            for (int i = 0; i < 64; ++i) window[i] = i == place ? static_cast<unsigned char>(byte) : 'x';
-            ASSERT_EQ(white_space_mask(window), white ? std::uint64_t{1} << place : 0) << "at " << place;
+    for (scan_width width : scan_widths_here()) {
+        SCOPED_TRACE(scan_width_name(width));
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int place = 0; place < 64; ++place) {
+                alignas(32) unsigned char block[64];
+                for (int i = 0; i < 64; ++i)
+                    block[i] =
+                        i == place ? static_cast<unsigned char>(byte) : static_cast<unsigned char>(byte ^ 0x5A ^ i);
+                block_masks m;
+                classify_block(width, block, m);
+                for (int i = 0; i < 64; ++i)
+                    for (int cls = 0; cls < byte_class_count; ++cls)
+                        ASSERT_EQ((m.of_class[cls] >> i) & 1, byte_classes[block[i]] == cls ? 1u : 0u)
+                            << "byte " << static_cast<int>(block[i]) << " at " << i << ", class " << cls;
+            }
         }
-    }
-}
-
-TEST(byte_search, stop_byte_mask_marks_exactly_the_stop_bytes)
-{
-    std::mt19937 random(9);
-    for (int round = 0; round < 2000; ++round) {
-        unsigned char bytes[5];
-        const int count = 1 + static_cast<int>(random() % 5);
-        for (int i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(random());
-        const stop_bytes stops = make_stop_bytes(bytes, count);
-        unsigned char window[64];
-        std::uint64_t expected = 0;
-        for (int i = 0; i < 64; ++i) {
-            window[i] = random() % 3 ? bytes[random() % count] : static_cast<unsigned char>(random());
-            for (int k = 0; k < count; ++k)
-                if (window[i] == bytes[k]) expected |= std::uint64_t{1} << i;
-        }
-        ASSERT_EQ(stop_byte_mask(window, stops), expected);
     }
 }

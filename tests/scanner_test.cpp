@@ -11,6 +11,7 @@
 #include "reference_scanner.h"
 #include "scanner/line_tokens.h"
 #include "scanner/scan_memory.h"
+#include "scanner/scan_width.h"
 #include "token_names.h"
 
 namespace {
@@ -166,12 +167,16 @@ void expect_all_paths(const std::string& input, const tokens& expected, const st
     EXPECT_EQ(token_names(reference.tokens), token_names(expected)) << "rule-list interpreter";
     EXPECT_EQ(reference.default_rule_bytes, expected_default) << "rule-list interpreter";
     const size_t largest_piece = std::min<size_t>(input.size(), 24);
-    for (scan_path path : {scan_path::plain, scan_path::fast}) {
-        const char* path_name = path == scan_path::plain ? "plain" : "fast";
-        for (size_t piece = 0; piece <= largest_piece; ++piece) {
-            const scan_outcome outcome = scan_memory(input, path, piece);
-            EXPECT_EQ(token_names(outcome.tokens), token_names(expected)) << path_name << ", pieces of " << piece;
-            EXPECT_EQ(outcome.default_rule_bytes, expected_default) << path_name << ", pieces of " << piece;
+    for (size_t piece = 0; piece <= largest_piece; ++piece) {
+        const scan_outcome outcome = scan_memory(input, scan_path::plain, piece);
+        EXPECT_EQ(token_names(outcome.tokens), token_names(expected)) << "plain, pieces of " << piece;
+        EXPECT_EQ(outcome.default_rule_bytes, expected_default) << "plain, pieces of " << piece;
+        for (scan_width width : scan_widths_here()) {
+            const scan_outcome fast = scan_memory(input, scan_path::fast, piece, width);
+            EXPECT_EQ(token_names(fast.tokens), token_names(expected))
+                << "fast, " << scan_width_name(width) << ", pieces of " << piece;
+            EXPECT_EQ(fast.default_rule_bytes, expected_default)
+                << "fast, " << scan_width_name(width) << ", pieces of " << piece;
         }
     }
 }
@@ -227,13 +232,46 @@ TEST(line_scanner, random_inputs_agree_with_rule_list)
         for (char& c : input) c = alphabet[random() % sizeof alphabet];
         const reference_outcome reference = reference_scan(input);
         const size_t piece = 1 + random() % (input.size() > 64 ? 130 : 7);
-        for (scan_path path : {scan_path::plain, scan_path::fast}) {
-            for (size_t size : {size_t{0}, piece}) {
-                const scan_outcome outcome = scan_memory(input, path, size);
-                ASSERT_EQ(token_names(outcome.tokens), token_names(reference.tokens))
-                    << "input " << testing::PrintToString(input) << ", pieces of " << size;
-                ASSERT_EQ(outcome.default_rule_bytes, reference.default_rule_bytes)
-                    << "input " << testing::PrintToString(input);
+        for (size_t size : {size_t{0}, piece}) {
+            const scan_outcome outcome = scan_memory(input, scan_path::plain, size);
+            ASSERT_EQ(token_names(outcome.tokens), token_names(reference.tokens))
+                << "plain, input " << testing::PrintToString(input) << ", pieces of " << size;
+            ASSERT_EQ(outcome.default_rule_bytes, reference.default_rule_bytes)
+                << "input " << testing::PrintToString(input);
+            for (scan_width width : scan_widths_here()) {
+                const scan_outcome fast = scan_memory(input, scan_path::fast, size, width);
+                ASSERT_EQ(token_names(fast.tokens), token_names(reference.tokens))
+                    << scan_width_name(width) << ", input " << testing::PrintToString(input) << ", pieces of " << size;
+                ASSERT_EQ(fast.default_rule_bytes, reference.default_rule_bytes)
+                    << scan_width_name(width) << ", input " << testing::PrintToString(input);
+            }
+        }
+    }
+}
+
+// The fast path carries comments, literals, escapes and CR LF pairs from one
+// 64-byte window to the next: random text placed at every offset from a
+// window's end, so that each of its bytes falls on the boundary in turn.
+TEST(line_scanner, every_place_across_a_window_end_agrees_with_the_plain_path)
+{
+    // The second alphabet has no CR, which ends most runs, so that comments
+    // and literals often go on for a whole window and more.
+    const std::string alphabets[] = {{'a', ' ', '{', '"', '\'', '\\', '/', '*', '\r', '\n', '\n', 'x', 'x', 'x'},
+                                     {'a', ' ', '"', '\\', '/', '*', '*', '\n', 'x', 'x', 'x', 'x', 'x', 'x'}};
+    std::mt19937 random(64);
+    for (int round = 0; round < 1500; ++round) {
+        const std::string& alphabet = alphabets[round % 2];
+        std::string text(8 + random() % (round % 2 ? 160 : 40), ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        for (int place = 16; place <= 72; ++place) {
+            // A code line ends before the text; the text then starts `place` bytes in.
+            const std::string input = std::string(static_cast<std::size_t>(place - 1), 'p') + "\n" + text;
+            const scan_outcome plain = scan_memory(input, scan_path::plain);
+            for (scan_width width : scan_widths_here()) {
+                const scan_outcome fast = scan_memory(input, scan_path::fast, 0, width);
+                ASSERT_EQ(token_names(fast.tokens), token_names(plain.tokens))
+                    << scan_width_name(width) << ", input " << testing::PrintToString(input);
+                ASSERT_EQ(fast.default_rule_bytes, plain.default_rule_bytes);
             }
         }
     }

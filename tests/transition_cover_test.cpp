@@ -21,6 +21,7 @@
 #include "reference_scanner.h"
 #include "scanner/automaton.h"
 #include "scanner/scan_memory.h"
+#include "scanner/scan_width.h"
 #include "token_names.h"
 
 namespace {
@@ -124,12 +125,16 @@ TEST(line_scanner, every_transition_then_every_distinguishing_suffix)
     }
     for (const std::string& input : inputs) {
         const reference_outcome reference = reference_scan(input);
-        for (scan_path path : {scan_path::plain, scan_path::fast}) {
-            const scan_outcome outcome = scan_memory(input, path);
-            ASSERT_EQ(token_names(outcome.tokens), token_names(reference.tokens))
-                << (path == scan_path::plain ? "plain" : "fast") << ", input " << testing::PrintToString(input);
-            ASSERT_EQ(outcome.default_rule_bytes, reference.default_rule_bytes)
-                << "input " << testing::PrintToString(input);
+        const scan_outcome plain = scan_memory(input, scan_path::plain);
+        ASSERT_EQ(token_names(plain.tokens), token_names(reference.tokens))
+            << "plain, input " << testing::PrintToString(input);
+        ASSERT_EQ(plain.default_rule_bytes, reference.default_rule_bytes) << "input " << testing::PrintToString(input);
+        for (scan_width width : scan_widths_here()) {
+            const scan_outcome fast = scan_memory(input, scan_path::fast, 0, width);
+            ASSERT_EQ(token_names(fast.tokens), token_names(reference.tokens))
+                << scan_width_name(width) << ", input " << testing::PrintToString(input);
+            ASSERT_EQ(fast.default_rule_bytes, reference.default_rule_bytes)
+                << scan_width_name(width) << ", input " << testing::PrintToString(input);
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "scan_driver.h"
 
-int next_scan_entry(scan_driver& d)
+int next_scan_entry_after_batch(scan_driver& d)
 {
     for (;;) {
         if (d.next_found < d.found.count) return d.found.entries[d.next_found++];
@@ -16,7 +16,7 @@ int next_scan_entry(scan_driver& d)
             if (result != SCAN_NEED_INPUT) return result;
         } else {
             d.next_found = 0;
-            scan_fast(d.scan, d.position, d.end, d.found);
+            d.fast(d.scan, d.position, d.end, d.found);
         }
     }
 }

@@ -25,6 +25,7 @@ inline constexpr int SCAN_READ_FAILED = -2;
 struct scan_driver {
     block_source source;
     scan_path path = scan_path::fast;
+    fast_scanner fast = nullptr;
     scan_state scan;
     scan_batch found;  // what the last fast scan found, handed out one by one
     int next_found = 0;
@@ -32,15 +33,24 @@ struct scan_driver {
     const unsigned char* end = nullptr;
 };
 
-// A driver at the start of an input, in FILE_START.
-inline scan_driver make_scan_driver(block_source source, scan_path path = scan_path::fast)
+// A driver at the start of an input, in FILE_START; the fast path at the given vector width.
+inline scan_driver make_scan_driver(block_source source, scan_path path = scan_path::fast,
+                                    scan_width width = best_scan_width())
 {
     scan_driver driver;
     driver.source = source;
     driver.path = path;
+    driver.fast = fast_scanner_for(width);
     return driver;
 }
 
+// What next_scan_entry does once the entries in hand are used up.
+int next_scan_entry_after_batch(scan_driver& driver);
+
 // The next entry: a line token, SCAN_DEFAULT_RULE (an LF that the default rule
 // copies), an end code, after which the input is done, or SCAN_READ_FAILED.
-int next_scan_entry(scan_driver& driver);
+inline int next_scan_entry(scan_driver& driver)
+{
+    if (driver.next_found < driver.found.count) return driver.found.entries[driver.next_found++];
+    return next_scan_entry_after_batch(driver);
+}

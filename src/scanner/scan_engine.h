@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "automaton.h"
+#include "scan_width.h"
 
 struct scan_state {
     std::uint8_t state = S_FILE_START;
@@ -36,8 +37,12 @@ struct scan_batch {
 
 // The fast path: the same automaton, skipping the bytes that cannot change
 // its state, 64 at a time. Empties the batch, then scans until the input is
-// used up or the batch is nearly full, adding what it finds.
-void scan_fast(scan_state& scan, const unsigned char*& position, const unsigned char* end, scan_batch& batch);
+// used up or the batch is nearly full, adding what it finds. One function per
+// vector width, chosen once for a scan.
+using fast_scanner = void (*)(scan_state& scan, const unsigned char*& position, const unsigned char* end,
+                              scan_batch& batch);
+
+fast_scanner fast_scanner_for(scan_width width);
 
 // No input remains: returns the end-of-input token of the current state and
 // moves to FILE_START (or, for a C++ comment that a CR ended, returns its line

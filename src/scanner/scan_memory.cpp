@@ -27,10 +27,10 @@ memory_blocks make_memory_blocks(std::string_view input, std::size_t piece_size)
 
 block_source memory_source(memory_blocks& blocks) { return {next_memory_block, &blocks}; }
 
-scan_outcome scan_memory(std::string_view input, scan_path path, std::size_t piece_size)
+scan_outcome scan_memory(std::string_view input, scan_path path, std::size_t piece_size, scan_width width)
 {
     memory_blocks blocks = make_memory_blocks(input, piece_size);
-    scan_driver driver = make_scan_driver(memory_source(blocks), path);
+    scan_driver driver = make_scan_driver(memory_source(blocks), path, width);
     scan_outcome outcome;
     for (;;) {
         const int entry = next_scan_entry(driver);

@@ -25,4 +25,5 @@ struct scan_outcome {
     std::string default_rule_bytes;  // what the default rule would have written
 };
 
-scan_outcome scan_memory(std::string_view input, scan_path path, std::size_t piece_size = 0);
+scan_outcome scan_memory(std::string_view input, scan_path path, std::size_t piece_size = 0,
+                         scan_width width = best_scan_width());
