@@ -1,6 +1,7 @@
 // The scanner alone on bytes held in memory, against counting the same bytes'
 // line ends with memchr: real C++ headers, a comment-heavy and a CR LF form of
-// them, and inputs built to make a longest-match scanner rescan.
+// them, string-literal data dense with escapes, each at every vector width,
+// and inputs built to make a longest-match scanner rescan.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "scanner/line_tokens.h"
 #include "scanner/scan_memory.h"
+#include "scanner/scan_width.h"
 
 namespace {
 
@@ -69,6 +71,31 @@ const std::string& crlf_headers()
     return text;
 }
 
+// String-literal data as embedded-resource headers are written: sixteen
+// escaped bytes a line, as much text as the headers.
+const std::string& escaped_literal_data()
+{
+    static const std::string text = [] {
+        std::string out;
+        std::uint32_t seed = 2463534242u;
+        const char digits[] = "0123456789abcdef";
+        while (out.size() < cpp_headers().size()) {
+            out += "    \"";
+            for (int i = 0; i < 16; ++i) {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                out += "\\x";
+                out += digits[seed & 15];
+                out += digits[(seed >> 4) & 15];
+            }
+            out += "\"\n";
+        }
+        return out;
+    }();
+    return text;
+}
+
 constexpr std::size_t pathological_size = 16 << 20;
 
 std::string repeat_to_size(std::string head, const std::string& unit, std::size_t size)
@@ -101,11 +128,10 @@ const char* const pathological_names[] = {
 };
 
 // Counts the lines of a text as the program does, through the one scan driver.
-template <scan_path path>
-long long count_lines(const std::string& text)
+long long count_lines(const std::string& text, scan_path path, scan_width width)
 {
     memory_blocks blocks = make_memory_blocks(text);
-    scan_driver driver = make_scan_driver(memory_source(blocks), path);
+    scan_driver driver = make_scan_driver(memory_source(blocks), path, width);
     long long lines = 0;
     for (;;) {
         const int entry = next_scan_entry(driver);
@@ -115,9 +141,6 @@ long long count_lines(const std::string& text)
         }
     }
 }
-
-long long count_lines_plain(const std::string& text) { return count_lines<scan_path::plain>(text); }
-long long count_lines_fast(const std::string& text) { return count_lines<scan_path::fast>(text); }
 
 long long memchr_line_ends(const std::string& text)
 {
@@ -131,32 +154,62 @@ long long memchr_line_ends(const std::string& text)
     return lines;
 }
 
-template <long long (*count)(const std::string&)>
-void run(benchmark::State& state, const std::string& text)
+// Time per byte of the text, beside the bytes per second.
+void report_bytes(benchmark::State& state, const std::string& text)
 {
-    for (auto _ : state) benchmark::DoNotOptimize(count(text));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["ns_per_byte"] = benchmark::Counter(static_cast<double>(text.size()) * 1e-9,
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
 }
 
-void headers_memchr(benchmark::State& s) { run<memchr_line_ends>(s, cpp_headers()); }
-void headers_fast(benchmark::State& s) { run<count_lines_fast>(s, cpp_headers()); }
-void headers_plain(benchmark::State& s) { run<count_lines_plain>(s, cpp_headers()); }
-void comment_heavy_fast(benchmark::State& s) { run<count_lines_fast>(s, comment_heavy()); }
-void crlf_fast(benchmark::State& s) { run<count_lines_fast>(s, crlf_headers()); }
+const std::string& (*const forms[])() = {cpp_headers, comment_heavy, crlf_headers, escaped_literal_data};
+const char* const form_names[] = {"headers", "comments", "crlf", "escaped_literals"};
+
+// Args: the form, and the vector width (0 portable, 1 SSE2, 2 AVX2).
+void fast(benchmark::State& state)
+{
+    const std::string& text = forms[state.range(0)]();
+    const auto width = static_cast<scan_width>(state.range(1));
+    if (!scan_width_runs_here(width)) {
+        state.SkipWithError("this processor does not run this width");
+        return;
+    }
+    state.SetLabel(std::string(form_names[state.range(0)]) + "/" + scan_width_name(width));
+    for (auto _ : state) benchmark::DoNotOptimize(count_lines(text, scan_path::fast, width));
+    report_bytes(state, text);
+}
+
+void line_ends_by_memchr(benchmark::State& state)
+{
+    const std::string& text = forms[state.range(0)]();
+    state.SetLabel(form_names[state.range(0)]);
+    for (auto _ : state) benchmark::DoNotOptimize(memchr_line_ends(text));
+    report_bytes(state, text);
+}
+
+void plain(benchmark::State& state)
+{
+    const std::string& text = forms[state.range(0)]();
+    state.SetLabel(form_names[state.range(0)]);
+    for (auto _ : state) benchmark::DoNotOptimize(count_lines(text, scan_path::plain, best_scan_width()));
+    report_bytes(state, text);
+}
+
 void pathological_fast(benchmark::State& s)
 {
     const int which = static_cast<int>(s.range(0));
     s.SetLabel(pathological_names[which]);
-    run<count_lines_fast>(s, pathological(which));
+    const std::string& text = pathological(which);
+    for (auto _ : s) benchmark::DoNotOptimize(count_lines(text, scan_path::fast, best_scan_width()));
+    report_bytes(s, text);
 }
 
 }  // namespace
 
-BENCHMARK(headers_memchr)->Unit(benchmark::kMillisecond);
-BENCHMARK(headers_fast)->Unit(benchmark::kMillisecond);
-BENCHMARK(headers_plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(comment_heavy_fast)->Unit(benchmark::kMillisecond);
-BENCHMARK(crlf_fast)->Unit(benchmark::kMillisecond);
+BENCHMARK(line_ends_by_memchr)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(fast)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(plain)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(pathological_fast)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -112,6 +112,13 @@ struct block_of_16 {
             mask |= lane_bits_of((byte_vector)((code[part] & broadcast(bits)) != broadcast(0))) << (16 * part);
         return mask;
     }
+
+    // The bytes of one coded class.
+    template <int cls>
+    std::uint64_t of_class() const
+    {
+        return any_of(class_code_bits[cls]);
+    }
 };
 
 using portable_block = block_of_16<lane_bits_portable>;
@@ -153,6 +160,18 @@ struct avx2_block {
             range |= std::uint64_t{bits} << (32 * half);
         }
         low_range = range;
+    }
+
+    // The bytes of one coded class: its bit shifted to the top of each byte,
+    // where the byte mask takes it. A shift of 16-bit lanes moves no bit of a
+    // low byte to the top of the high one.
+    template <int cls>
+    __attribute__((target("avx2"))) std::uint64_t of_class() const
+    {
+        constexpr int shift = 7 - __builtin_ctz(class_code_bits[cls]);
+        const std::uint32_t lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(code[0], shift)));
+        const std::uint32_t hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(code[1], shift)));
+        return lo | (std::uint64_t{hi} << 32);
     }
 
     __attribute__((target("avx2"))) std::uint64_t any_of(std::uint8_t bits) const
