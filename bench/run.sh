@@ -9,7 +9,9 @@
 #      medians of the three run in turn); the default on two cores against
 #      one thread; peak memory; two large files first and last against the
 #      same in the middle; one 64 MiB file; small runs;
-#   2. the scanner benchmark (Google Benchmark, bytes per second);
+#   2. the scanner benchmark (Google Benchmark): ns per byte of each form of
+#      the headers at each vector width, against memchr over the same bytes
+#      and against the plain form, and the rescanning inputs against ordinary code;
 #   3. inputs built to make a longest-match scanner rescan: time per byte
 #      against ordinary code of the same size, and the run's peak memory at
 #      16 threads;
@@ -148,10 +150,13 @@ head -c $((100 << 20)) "$work/big/headers.h" >"$work/edges/f00.c"; cp "$work/edg
 cp "$work/edges/f00.c" "$work/middle/f29.c"; cp "$work/edges/f00.c" "$work/middle/f31.c"
 read -r t_edges t_middle < <(paired_medians "'$tallyx' -d '$work/edges' c" "'$tallyx' -d '$work/middle' c")
 echo "two 100 MiB files first and last: ${t_edges} s   in the middle: ${t_middle} s   ratio: $(ratio "$t_edges" "$t_middle")"
-# One big file: 64 MiB of headers, one thread against wc -l.
+# One big file: 64 MiB of headers, one thread, against the floor's memchr loop
+# over the same 128 KiB reads at one thread, and against wc -l.
 truncate -s $((64 << 20)) "$work/big/headers.h"
-read -r t_big t_big_wc < <(paired_medians "TALLYX_THREADS=1 '$tallyx' -d '$work/big' h" "wc -l '$work/big/headers.h'")
-echo "one 64 MiB file of headers: tallyx: ${t_big} s   wc -l: ${t_big_wc} s   ratio: $(ratio "$t_big" "$t_big_wc")"
+read -r t_big t_big_floor < <(paired_medians "TALLYX_THREADS=1 '$tallyx' -d '$work/big' h" "'$floor' 1 '$work/big'")
+read -r t_big_wc _ < <(paired_medians "wc -l '$work/big/headers.h'" true)
+echo "one 64 MiB file of headers, one thread: tallyx: ${t_big} s   floor: ${t_big_floor} s   wc -l: ${t_big_wc} s" \
+     "  tallyx/floor: $(ratio "$t_big" "$t_big_floor")   tallyx/wc: $(ratio "$t_big" "$t_big_wc")"
 rm -rf "$work/big" "$work/edges" "$work/middle"
 # Small runs: an empty directory and one small file, one thread and the default.
 mkdir -p "$work/empty" "$work/one"
@@ -163,8 +168,29 @@ done
 cd - >/dev/null
 echo
 
-echo "== 2. scanner alone, in memory (Google Benchmark)"
-./build-release/bench/scanner_bench --benchmark_min_time=0.5 2>/dev/null | grep -E '^(headers|comment|crlf|patho)'
+echo "== 2. scanner alone, in memory, one thread (Google Benchmark): ns per byte"
+./build-release/bench/scanner_bench --benchmark_min_time=0.5 --benchmark_format=json 2>/dev/null >"$work/scanner.json"
+python3 - "$work/scanner.json" <<'PY'
+import json, sys
+results = {b["name"].split("_mean")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if "error_occurred" not in b}
+ns = {name: b["ns_per_byte"] for name, b in results.items()}
+forms = ["headers", "comments", "crlf", "escaped_literals"]
+widths = ["portable", "sse2", "avx2"]
+print("%-17s %8s %9s %9s %9s %12s %14s" % ("form", "memchr", *widths, "best/memchr", "best/headers"))
+best_headers = None
+for i, form in enumerate(forms):
+    per_width = [ns.get("fast/%d/%d" % (i, w)) for w in range(3)]
+    best = min(v for v in per_width if v is not None)
+    if form == "headers": best_headers = best
+    memchr = ns["line_ends_by_memchr/%d" % i]
+    print("%-17s %8.3f %9s %9s %9s %11.2fx %13.2fx" % (form, memchr,
+          *["%.3f" % v if v is not None else "-" for v in per_width], best / memchr, best / best_headers))
+print("plain table walk, headers: %.3f ns/byte" % ns["plain/0"])
+ordinary = ns["pathological_fast/0"]
+for name, b in results.items():
+    if name.startswith("pathological_fast/"):
+        print("%-32s %6.3f ns/byte  %5.2fx ordinary code" % (b.get("label", name), b["ns_per_byte"], b["ns_per_byte"] / ordinary))
+PY
 echo
 
 echo "== 3. inputs built to defeat a longest-match scanner, ${size_mib} MiB each"

@@ -14,6 +14,7 @@
 #include "platform/vector_lanes.h"
 #include "scanner/block_classes.h"
 #include "scanner/byte_classes.h"
+#include "scanner/fast_runs.h"
 #include "scanner/scan_width.h"
 #include "scanner/start_conditions.h"
 
@@ -169,4 +170,52 @@ TEST(block_masks, every_width_gives_each_byte_its_class)
             }
         }
     }
+}
+
+// The runs the fast path derives from the table, state by state. A table
+// change that a run no longer follows drops that state back to stepping: this
+// list then changes, so a slower fast path cannot go unnoticed.
+TEST(fast_runs, derived_from_the_table_as_expected)
+{
+    const std::vector<std::string> expected = {
+        "FILE_START: step",
+        "LINE_START: code lines, // to CPP_COMMENT, /* to C_COMMENT, \" to STRING, ' to CHAR, CR LF",
+        "LINE_START_NOBOL: staying",
+        "LINE_START_CR: step",
+        "BRACE: code lines, // to CPP_COMMENT, /* to C_COMMENT, \" to STRING, ' to CHAR, CR LF",
+        "START_SLASH: step",
+        "CODE: code lines, // to CODE_CPP_COMMENT, /* to CODE_IN_C_COMMENT, \" to STRING, ' to CHAR, CR LF",
+        "CODE_SLASH: step",
+        "STRING: literal",
+        "STRING_ESCAPE: step",
+        "STRING_ESCAPE_CR: step",
+        "CHAR: literal",
+        "CHAR_ESCAPE: step",
+        "CHAR_ESCAPE_CR: step",
+        "COMMENT_CLOSED: code lines, // to BOTH_COMMENTS, /* to C_COMMENT, \" to STRING_WITH_COMMENT, ' to "
+        "CHAR_WITH_COMMENT, CR LF",
+        "COMMENT_CLOSED_SLASH: step",
+        "CODE_COMMENT: code lines, // to CODE_BOTH_COMMENTS, /* to CODE_IN_C_COMMENT, \" to STRING_WITH_COMMENT, ' "
+        "to CHAR_WITH_COMMENT, CR LF",
+        "CODE_COMMENT_SLASH: step",
+        "C_COMMENT: C comment, CR LF",
+        "C_COMMENT_STAR: staying",
+        "C_COMMENT_CR: step",
+        "CODE_IN_C_COMMENT: C comment, CR LF",
+        "CODE_IN_C_COMMENT_STAR: staying",
+        "CODE_IN_C_COMMENT_CR: step",
+        "STRING_WITH_COMMENT: literal",
+        "STRING_WITH_COMMENT_ESCAPE: step",
+        "STRING_WITH_COMMENT_ESCAPE_CR: step",
+        "CHAR_WITH_COMMENT: literal",
+        "CHAR_WITH_COMMENT_ESCAPE: step",
+        "CHAR_WITH_COMMENT_ESCAPE_CR: step",
+        "CPP_COMMENT: C++ comment",
+        "CODE_CPP_COMMENT: C++ comment",
+        "CODE_BOTH_COMMENTS: C++ comment",
+        "BOTH_COMMENTS: C++ comment",
+    };
+    const std::vector<std::string> derived = describe_fast_runs(the_fast_runs());
+    ASSERT_EQ(derived.size(), expected.size());
+    for (std::size_t state = 0; state < expected.size(); ++state) EXPECT_EQ(derived[state], expected[state]);
 }

@@ -79,7 +79,7 @@ def caught():
         resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
     try:
         run = subprocess.run([str(build / "tests/tallyx_tests"),
-                              "--gtest_filter=line_scanner.*:automaton.*:byte_search.*", "--gtest_brief=1"],
+                              "--gtest_filter=line_scanner.*:automaton.*:block_masks.*", "--gtest_brief=1"],
                              capture_output=True, timeout=120, preexec_fn=limit_memory)
     except subprocess.TimeoutExpired:
         return "caught (hang)"
