@@ -134,9 +134,16 @@ inline std::uint64_t lane_bits_sse2(byte_vector mask)
 
 using sse2_block = block_of_16<lane_bits_sse2>;
 
+// The codes are kept as bytes, loaded and stored unaligned: GCC on 64-bit
+// Windows cannot align the stack for 32-byte vector objects.
 struct avx2_block {
-    __m256i code[2];
+    unsigned char code[64];
     std::uint64_t low_range;
+
+    __attribute__((target("avx2"))) __m256i codes(int half) const
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(code + 32 * half));
+    }
 
     __attribute__((target("avx2"))) void load(const unsigned char* bytes)
     {
@@ -152,7 +159,7 @@ struct avx2_block {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * half));
             const __m256i low = _mm256_shuffle_epi8(low_table, _mm256_and_si256(v, nibble));
             const __m256i high = _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-            code[half] = _mm256_and_si256(low, high);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(code + 32 * half), _mm256_and_si256(low, high));
             // Unsigned offset from 0x09 at most 0x17: equal to its minimum with 0x17.
             const __m256i offset = _mm256_sub_epi8(v, first);
             const std::uint32_t bits = static_cast<std::uint32_t>(
@@ -169,8 +176,8 @@ struct avx2_block {
     __attribute__((target("avx2"))) std::uint64_t of_class() const
     {
         constexpr int shift = 7 - __builtin_ctz(class_code_bits[cls]);
-        const std::uint32_t lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(code[0], shift)));
-        const std::uint32_t hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(code[1], shift)));
+        const std::uint32_t lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(codes(0), shift)));
+        const std::uint32_t hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(codes(1), shift)));
         return lo | (std::uint64_t{hi} << 32);
     }
 
@@ -178,9 +185,9 @@ struct avx2_block {
     {
         const __m256i wanted = _mm256_set1_epi8(static_cast<char>(bits)), zero = _mm256_setzero_si256();
         const std::uint32_t lo = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(code[0], wanted), zero)));
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(codes(0), wanted), zero)));
         const std::uint32_t hi = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(code[1], wanted), zero)));
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(codes(1), wanted), zero)));
         return ~(lo | (std::uint64_t{hi} << 32));
     }
 };
