@@ -11,7 +11,11 @@ bool scan_width_runs_here(scan_width width)
     case scan_width::portable: return true;
 #if defined(TALLYX_X86_WIDTHS)
     case scan_width::sse2: return __builtin_cpu_supports("sse2");
-    case scan_width::avx2: return __builtin_cpu_supports("avx2");
+    // The AVX2 form is also compiled for the bit instructions that every
+    // processor with AVX2 has had.
+    case scan_width::avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+               __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("abm");
 #else
     case scan_width::sse2:
     case scan_width::avx2: return false;
