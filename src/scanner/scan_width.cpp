@@ -15,7 +15,7 @@ bool scan_width_runs_here(scan_width width)
     // processor with AVX2 has had.
     case scan_width::avx2:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-               __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("abm");
+               __builtin_cpu_supports("popcnt");
 #else
     case scan_width::sse2:
     case scan_width::avx2: return false;
