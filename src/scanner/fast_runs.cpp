@@ -158,8 +158,6 @@ void derive_code_lines(fast_runs& runs)
         run.after_marks[ONE_BRACE] = static_cast<std::uint8_t>(after(s, CLASS_BRACE));
         run.after_marks[ONE_OTHER_MARK] = static_cast<std::uint8_t>(after(s, CLASS_OTHER));
         run.after_marks[MARKS] = static_cast<std::uint8_t>(after(after(s, CLASS_OTHER), CLASS_OTHER));
-        run.line_token = step_of(s, CLASS_LF).token;
-        run.after_line = static_cast<std::uint8_t>(after(s, CLASS_LF));
         for (int marks = NO_MARK; marks <= MARKS; ++marks) {
             const automaton_step& end = step_of(run.after_marks[marks], CLASS_LF);
             run.line_end[marks] = static_cast<std::uint16_t>(end.token | end.next << 8);

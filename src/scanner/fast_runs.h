@@ -30,7 +30,9 @@ inline constexpr class_set class_bit(int cls) { return static_cast<class_set>(1u
 // one brace, one other mark, or more marks than one.
 enum mark_count : std::uint8_t { NO_MARK, ONE_BRACE, ONE_OTHER_MARK, MARKS };
 
-struct state_run {
+// Aligned so that a state's record is found with a shift: the fast path
+// looks one up for every line.
+struct alignas(64) state_run {
     run_kind kind = RUN_STEP;
     class_set stays = 0;  // RUN_STAYING: the classes that leave the state as it is
     class_set stops = 0;  // RUN_CODE_LINES, RUN_C_COMMENT: the classes that end the run
@@ -38,7 +40,6 @@ struct state_run {
 
     // RUN_CODE_LINES. The states of this run share their stops and cr_lf.
     std::uint8_t after_marks[4] = {};  // by mark_count
-    std::uint8_t line_token = 0, after_line = 0;
     // A line end after a stretch of the line, by mark_count: the token it
     // returns and the state after it, as token | state << 8.
     std::uint16_t line_end[4] = {};

@@ -36,6 +36,9 @@ inline std::uint64_t span(int first, int end) { return from(first) & ~from(end);
 
 inline int lowest(std::uint64_t bits) { return __builtin_ctzll(bits); }
 
+// The bits below the lowest of `bits`; every bit when there is none.
+inline std::uint64_t below_first(std::uint64_t bits) { return bits ? (bits & (0 - bits)) - 1 : ~std::uint64_t{0}; }
+
 inline int highest(std::uint64_t bits) { return 63 - __builtin_clzll(bits); }
 
 inline mark_count mark_count_of(std::uint64_t marks, std::uint64_t braces)
