@@ -4,22 +4,19 @@
 
 namespace {
 
-// Which counters each line kind adds to (kinds 1 to 9; 0 is END_OF_INPUT).
-struct kind_counts {
-    bool code, commented, cpp_comment, c_comment, empty, brace;
-};
-
-constexpr kind_counts counts_of_kind[10] = {
-    {false, false, false, false, false, false},  // END_OF_INPUT
-    {false, false, false, false, true, false},   // EMPTY_LINE
-    {false, false, false, false, false, true},   // BRACE_LINE
-    {true, false, false, false, false, false},   // CODE_LINE
-    {false, true, false, true, false, false},    // C_COMMENT_LINE
-    {false, true, true, false, false, false},    // CPP_COMMENT_LINE
-    {false, true, true, true, false, false},     // BOTH_COMMENTS_LINE
-    {true, true, false, true, false, false},     // CODE_C_COMMENT_LINE
-    {true, true, true, false, false, false},     // CODE_CPP_COMMENT_LINE
-    {true, true, true, true, false, false},      // CODE_BOTH_COMMENTS_LINE
+// What one line of each kind adds to a tally (kinds 1 to 9; 0 is END_OF_INPUT).
+// Fields: total, code, commented, C++ comment, C comment, empty, brace.
+constexpr line_tally line_of_kind[10] = {
+    {0, 0, 0, 0, 0, 0, 0},  // END_OF_INPUT
+    {1, 0, 0, 0, 0, 1, 0},  // EMPTY_LINE
+    {1, 0, 0, 0, 0, 0, 1},  // BRACE_LINE
+    {1, 1, 0, 0, 0, 0, 0},  // CODE_LINE
+    {1, 0, 1, 0, 1, 0, 0},  // C_COMMENT_LINE
+    {1, 0, 1, 1, 0, 0, 0},  // CPP_COMMENT_LINE
+    {1, 0, 1, 1, 1, 0, 0},  // BOTH_COMMENTS_LINE
+    {1, 1, 1, 0, 1, 0, 0},  // CODE_C_COMMENT_LINE
+    {1, 1, 1, 1, 0, 0, 0},  // CODE_CPP_COMMENT_LINE
+    {1, 1, 1, 1, 1, 0, 0},  // CODE_BOTH_COMMENTS_LINE
 };
 
 }  // namespace
@@ -28,14 +25,7 @@ void add_token(line_tally& tally, int token)
 {
     const int kind = line_kind(token);
     if (kind <= 0 || kind > 9) return;
-    const kind_counts& c = counts_of_kind[kind];
-    tally.total += 1;
-    tally.code += c.code;
-    tally.commented += c.commented;
-    tally.cpp_comment += c.cpp_comment;
-    tally.c_comment += c.c_comment;
-    tally.empty += c.empty;
-    tally.brace += c.brace;
+    add_tally(tally, line_of_kind[kind]);
 }
 
 void add_tally(line_tally& sum, const line_tally& file)

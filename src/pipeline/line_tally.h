@@ -26,5 +26,5 @@ struct run_totals {
 // Adds one line token to a tally; END_OF_INPUT adds nothing.
 void add_token(line_tally& tally, int token);
 
-// Adds every counter of a file's tally to the run's.
+// Adds every counter of one tally to another's.
 void add_tally(line_tally& sum, const line_tally& file);
