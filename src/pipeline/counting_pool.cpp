@@ -31,6 +31,15 @@ constexpr std::size_t worker_stack_size = 256 * 1024;
 // and buffer, for the walk's names and the report's entries.
 constexpr std::size_t worker_headroom = 2 * 1024 * 1024;
 
+// Whether memory has room to spare for a thread beside what the walk needs.
+bool room_to_spare()
+{
+    void* const room = std::malloc(worker_headroom);
+    const bool spare = room != nullptr;
+    std::free(room);
+    return spare;
+}
+
 // Spins until ready() or the spin time is up; true when ready.
 template <class condition>
 bool spin_until(condition ready)
@@ -180,17 +189,7 @@ void start_worker(counting_pool& pool)
     // A worker starts only with room to spare beside its stack and buffer:
     // the walk's own memory must not run short for a thread the run can do
     // without. A worker that cannot have its read buffer is not started.
-    void* const room = std::malloc(worker_headroom);
-    if (!room) {
-        pool.cannot_start_more = true;
-        return;
-    }
-    std::free(room);
-    if (!pool.ring && !make_ring(pool)) {
-        pool.cannot_start_more = true;
-        return;
-    }
-    unsigned char* const buffer = new_input_buffer();
+    unsigned char* const buffer = room_to_spare() && (pool.ring || make_ring(pool)) ? new_input_buffer() : nullptr;
     if (!buffer) {
         pool.cannot_start_more = true;
         return;
@@ -238,12 +237,10 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
     if (thread_limit <= 1) return;
     // Threads, their ring and the files that wait in it need memory that a
     // one-thread run does without: with little to spare, the run is one.
-    void* const room = std::malloc(worker_headroom);
-    if (!room) {
+    if (!room_to_spare()) {
         pool.thread_limit = 1;
         return;
     }
-    std::free(room);
     platform_limit_thread_stacks(worker_stack_size);
     pool.ring_size = ring_size < 1 ? 1 : ring_size;
 }
