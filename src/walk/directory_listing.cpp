@@ -38,15 +38,15 @@ platform_directory* hold_walk_directory(report_queue& report)
     return open_with_one_more_try(report, [](int& error) { return platform_hold_directory(error); });
 }
 
-bool scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
+void scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
                     report_queue& report)
 {
     files.clear();
     subdirectories.clear();
-    if (!directory) return false;
+    if (!directory) return;
     directory_listing* const listing =
         open_with_one_more_try(report, [&](int& error) { return platform_open_listing(directory, error); });
-    if (!listing) return false;
+    if (!listing) return;
     std::string name;
     entry_kind kind;
     while (platform_next_entry(listing, name, kind)) {
@@ -58,7 +58,6 @@ bool scan_directory(const platform_directory* directory, name_set& files, name_s
         }
     }
     platform_close_listing(listing);
-    return true;
 }
 
 void release_directory(report_queue& report, platform_directory* directory)

@@ -11,11 +11,11 @@
 // tried exactly once more after the whole report is written.
 platform_directory* hold_walk_directory(report_queue& report);
 
-// Empties both sets and fills them from a held directory; false when it
-// cannot be listed at all, or is none (both sets then stay empty). Special
-// files and links to directories go into neither set. Out of descriptors,
-// the listing is tried exactly once more after the whole report is written.
-bool scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
+// Empties both sets and fills them from a held directory; both stay empty
+// when it cannot be listed at all, or is none. Special files and links to
+// directories go into neither set. Out of descriptors, the listing is tried
+// exactly once more after the whole report is written.
+void scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
                     report_queue& report);
 
 // Hands a held directory back to the report, which closes it once its files

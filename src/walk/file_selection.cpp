@@ -1,5 +1,7 @@
 #include "file_selection.h"
 
+#include "directory_listing.h"
+
 bool extension_of(const std::string& name, std::string& extension)
 {
     const std::size_t dot = name.rfind('.');
@@ -22,4 +24,14 @@ void process_files(const std::string& label, const platform_directory* directory
         report_file(report, directory, name, options.verbose);
     }
     if (header_added) report_event(report, report_kind::table_end);
+}
+
+void process_directory(const std::string& label, name_set& subdirectories, const run_options& options,
+                       const extension_set& extensions, report_queue& report)
+{
+    name_set files;
+    platform_directory* const directory = hold_walk_directory(report);
+    scan_directory(directory, files, subdirectories, report);
+    process_files(label, directory, files, options, extensions, report);
+    release_directory(report, directory);
 }

@@ -1,5 +1,6 @@
 // Choosing a directory's files by extension and handing each chosen one to
-// the report to be counted.
+// the report to be counted; and taking up the directory the walk is in, from
+// holding it to handing it back.
 #pragma once
 
 #include <string>
@@ -14,3 +15,9 @@ bool extension_of(const std::string& name, std::string& extension);
 // the extension set; in verbose mode under a table headed by the label.
 void process_files(const std::string& label, const platform_directory* directory, const name_set& files,
                    const run_options& options, const extension_set& extensions, report_queue& report);
+
+// The directory the walk is in: holds it, lists it, counts its chosen files
+// under the label and hands it back to the report; its subdirectories go to
+// the set (empty when it cannot be held or listed).
+void process_directory(const std::string& label, name_set& subdirectories, const run_options& options,
+                       const extension_set& extensions, report_queue& report);

@@ -1,13 +1,12 @@
 #include "start_directory.h"
 
-#include "directory_listing.h"
 #include "file_selection.h"
 #include "platform/platform.h"
 #include "subdirectory_walk.h"
 
 bool process_start_directory(const run_options& options, const extension_set& extensions, report_queue& report)
 {
-    name_set files, subdirectories;
+    name_set subdirectories;
     std::string label;
     int error = 0;
     const std::optional<std::string>& start_directory = options.start_directory;
@@ -20,9 +19,6 @@ bool process_start_directory(const run_options& options, const extension_set& ex
     } else if (!platform_current_directory(label, error)) {
         label.assign(1, '.');  // the current directory cannot be named
     }
-    platform_directory* const directory = hold_walk_directory(report);
-    scan_directory(directory, files, subdirectories, report);
-    process_files(label, directory, files, options, extensions, report);
-    release_directory(report, directory);
+    process_directory(label, subdirectories, options, extensions, report);
     return options.recursive ? walk_subdirectories(subdirectories, options, extensions, report) : true;
 }

@@ -1,6 +1,5 @@
 #include "subdirectory_walk.h"
 
-#include "directory_listing.h"
 #include "file_selection.h"
 #include "platform/platform.h"
 
@@ -43,7 +42,6 @@ bool walk_subdirectories(name_set& start_subdirectories, const run_options& opti
     // have as many entries.
     std::vector<name_set> pending_sets;
     std::vector<std::string> path_components;
-    name_set files;
     const auto current = [&]() -> name_set& {
         return pending_sets.empty() ? start_subdirectories : pending_sets.back();
     };
@@ -57,11 +55,7 @@ bool walk_subdirectories(name_set& start_subdirectories, const run_options& opti
             path_components.push_back(*smallest);
             siblings.erase(smallest);
             pending_sets.emplace_back();
-            platform_directory* const directory = hold_walk_directory(report);
-            scan_directory(directory, files, pending_sets.back(), report);
-            process_files(join_path_label(path_components), directory, files, options, extensions, report);
-            release_directory(report, directory);
-            files.clear();
+            process_directory(join_path_label(path_components), pending_sets.back(), options, extensions, report);
         }
         if (pending_sets.empty()) return true;
         pending_sets.pop_back();
