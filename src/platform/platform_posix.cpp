@@ -278,6 +278,17 @@ int platform_descriptors_left(int limit)
 
 namespace {
 
+// Reads up to two numbers by format from a file; how many it read (0 when
+// the file cannot be opened).
+int read_numbers(const char* path, const char* format, long long& first, long long& second)
+{
+    FILE* file = std::fopen(path, "r");
+    if (!file) return 0;
+    const int read = std::fscanf(file, format, &first, &second);
+    std::fclose(file);
+    return read < 0 ? 0 : read;
+}
+
 // The CPU quota of the process's control group, in processors rounded up, or
 // 0 when none is set or none can be read (cgroup v2 cpu.max, then v1).
 int cgroup_quota_processors()
@@ -294,30 +305,13 @@ int cgroup_quota_processors()
         }
         std::fclose(file);
     }
-    const auto read_two = [](const std::string& path, const char* format, long long& a, long long& b) {
-        FILE* file = std::fopen(path.c_str(), "r");
-        if (!file) return false;
-        const bool read = std::fscanf(file, format, &a, &b) == 2;
-        std::fclose(file);
-        return read;
-    };
     long long quota = 0, period = 0;
     for (const std::string& path : {"/sys/fs/cgroup" + group + "/cpu.max", std::string("/sys/fs/cgroup/cpu.max")})
-        if (read_two(path, "%lld %lld", quota, period)) break;
+        if (read_numbers(path.c_str(), "%lld %lld", quota, period) == 2) break;
     if (quota <= 0 || period <= 0) {
-        long long v1_quota = 0, v1_period = 0;
-        FILE* file = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "r");
-        if (file) {
-            if (std::fscanf(file, "%lld", &v1_quota) != 1) v1_quota = 0;
-            std::fclose(file);
-        }
-        file = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_period_us", "r");
-        if (file) {
-            if (std::fscanf(file, "%lld", &v1_period) != 1) v1_period = 0;
-            std::fclose(file);
-        }
-        quota = v1_quota;
-        period = v1_period;
+        long long unused = 0;
+        if (read_numbers("/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "%lld", quota, unused) != 1) quota = 0;
+        if (read_numbers("/sys/fs/cgroup/cpu/cpu.cfs_period_us", "%lld", period, unused) != 1) period = 0;
     }
     if (quota <= 0 || period <= 0) return 0;
     return static_cast<int>((quota + period - 1) / period);
