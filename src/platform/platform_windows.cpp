@@ -348,13 +348,23 @@ bool platform_is_terminal(int stream)
     return GetConsoleMode(GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
 }
 
+namespace {
+
+// UTF-8 (WTF-8) text as a console takes it: UTF-16, each LF the console's line end.
+std::wstring console_text(const char* bytes, std::size_t size)
+{
+    const std::u16string units = console_text_from_wtf8(std::string_view(bytes, size));
+    return std::wstring(units.begin(), units.end());
+}
+
+}  // namespace
+
 void platform_write_error_now(const char* text, std::size_t size)
 {
     const HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(error_output, &mode)) {
-        const std::u16string units = console_text_from_wtf8(std::string_view(text, size));
-        const std::wstring wide(units.begin(), units.end());
+        const std::wstring wide = console_text(text, size);
         DWORD written = 0;
         WriteConsoleW(error_output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     } else {
@@ -383,8 +393,7 @@ void platform_on_interruption(void (*handler)())
 
 bool platform_write_console(const char* bytes, std::size_t size, int& error)
 {
-    const std::u16string units = console_text_from_wtf8(std::string_view(bytes, size));
-    const std::wstring text(units.begin(), units.end());
+    const std::wstring text = console_text(bytes, size);
     const wchar_t* next = text.data();
     std::size_t left = text.size();
     while (left > 0) {
