@@ -1,5 +1,4 @@
 // The entry point: banner, arguments, extension list, the tree, the summary.
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -48,18 +47,6 @@ namespace {
     end_run(exit_success);
 }
 
-// Memory ran out before the report began (or while it was written out):
-// what was printed stays, then the out-of-memory message, status 2.
-[[noreturn]] void end_without_memory()
-{
-    int error = 0;
-    if (!flush_out(error)) end_at_output_failure(error);
-    erase_progress();
-    std::fprintf(stderr, "%s\n", scanner_out_of_memory);
-    std::fflush(stderr);
-    std::_Exit(2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -67,6 +54,6 @@ int main(int argc, char** argv)
     try {
         run(argc, argv);
     } catch (const std::bad_alloc&) {
-        end_without_memory();
+        end_with_message(scanner_out_of_memory);  // before the report began, or while it was written out
     }
 }

@@ -1,8 +1,6 @@
 #include "report.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 
 #include "directory_table.h"
@@ -23,18 +21,6 @@ constexpr std::size_t files_waiting_per_thread = 256;
 // What the walk keeps for itself of the descriptors: one for a listing, one
 // for a file that the walk's thread counts itself.
 constexpr int walk_descriptors = 2;
-
-// Ends the run at a scanner failure: what came before it is written, then the message.
-[[noreturn]] void end_at_scanner_failure(const char* message)
-{
-    int error = 0;
-    if (!flush_out(error)) end_at_output_failure(error);
-    erase_progress();
-    std::fprintf(stderr, "%s\n", message);
-    std::fflush(stderr);
-    platform_restore_output();
-    std::_Exit(2);  // workers may still be counting files that come later
-}
 
 // A new entry at the end of the report. Should there be no memory for it,
 // the run makes room as a one-thread run would have it, and the entry is
@@ -63,7 +49,7 @@ void write_entry(report_queue& report, report_entry& entry)
             break;
         }
         for (long long i = 0; i < job.default_rule_bytes; ++i) put_out_byte('\n');
-        if (job.fatal_message) end_at_scanner_failure(job.fatal_message);
+        if (job.fatal_message) end_with_message(job.fatal_message);
         if (entry.row) print_table_row(job.tally, entry.name);
         add_tally(totals.lines, job.tally);
         report.bytes_read += job.bytes_read;
@@ -185,5 +171,5 @@ void finish_report(report_queue& report)
 void end_out_of_memory(report_queue& report)
 {
     write_everything(report);
-    end_at_scanner_failure(scanner_out_of_memory);
+    end_with_message(scanner_out_of_memory);
 }

@@ -87,6 +87,17 @@ void report_output_failure(int error)
         std::fprintf(stderr, "tallyx: cannot write standard output\n");
 }
 
+void end_with_message(const char* message)
+{
+    int error = 0;
+    if (!flush_out(error)) end_at_output_failure(error);
+    erase_progress();
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
+    platform_restore_output();
+    std::_Exit(2);  // counting threads may still be at work on files that come later
+}
+
 void end_at_output_failure(int error)
 {
     report_output_failure(error);

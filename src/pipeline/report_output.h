@@ -17,6 +17,11 @@ bool flush_out(int& error);
 // Says on standard error that standard output could not be written, and why.
 void report_output_failure(int error);
 
+// Ends the run with a fatal message as its last words: what standard output
+// holds is written first (a failed write ends it as below), then the message
+// on standard error, status 2.
+[[noreturn]] void end_with_message(const char* message);
+
 // Ends the run after a failed write: "tallyx: cannot write standard output:
 // <reason>" on standard error, status 2, and nothing more on standard output.
 [[noreturn]] void end_at_output_failure(int error);
