@@ -137,8 +137,11 @@ void work(counting_pool& pool, unsigned char* buffer)
                 continue;
             }
         }
-        // More jobs waiting and nobody to take them: wake a worker from here, not from the caller.
-        if (work_waiting(pool)) wake_if_nobody_spins(pool);
+        // A batch of jobs waiting and nobody to take them: wake a worker from
+        // here, not from the caller. Fewer wait for this worker once it is
+        // done: woken for each, on /usr/include at 15 threads, the workers
+        // went to sleep and woke again some 8,000 times, where 2,800 do now.
+        if (untaken(pool) >= wake_batch) wake_if_nobody_spins(pool);
         count_job(*job, buffer);
         // Sequentially consistent, with the caller's store of awaited and its
         // load of done in wait_for: either this worker sees the caller
