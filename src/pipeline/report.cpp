@@ -122,12 +122,11 @@ void report_event(report_queue& report, report_kind kind, const std::string& nam
     write_ready(report);
 }
 
-void report_file(report_queue& report, const platform_directory* directory, const std::string& name, bool row)
+void report_file(report_queue& report, const platform_directory* directory, std::string&& name, bool row)
 {
-    std::string own_name = name;
     report_entry& entry = add_entry(report);
     entry.kind = report_kind::file;
-    entry.name = std::move(own_name);
+    entry.name = std::move(name);
     entry.row = row;
     entry.job.directory = directory;
     entry.job.name = entry.name.c_str();

@@ -57,8 +57,9 @@ void start_report(report_queue& report, int counting_threads);
 // Adds an entry with no file to count.
 void report_event(report_queue& report, report_kind kind, const std::string& name = {});
 
-// Adds a selected file of a held directory, to be counted on the counting threads.
-void report_file(report_queue& report, const platform_directory* directory, const std::string& name, bool row);
+// Adds a selected file of a held directory, to be counted on the counting
+// threads; the entry takes the name over.
+void report_file(report_queue& report, const platform_directory* directory, std::string&& name, bool row);
 
 // Adds the end of a held directory's files: it is closed once they are written.
 void report_directory_done(report_queue& report, platform_directory* directory);

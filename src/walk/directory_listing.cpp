@@ -38,7 +38,7 @@ platform_directory* hold_walk_directory(report_queue& report)
     return open_with_one_more_try(report, [](int& error) { return platform_hold_directory(error); });
 }
 
-void scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
+void scan_directory(const platform_directory* directory, name_list& files, name_list& subdirectories,
                     report_queue& report)
 {
     files.clear();
@@ -52,12 +52,14 @@ void scan_directory(const platform_directory* directory, name_set& files, name_s
     while (platform_next_entry(listing, name, kind)) {
         if (name.empty()) continue;
         if (kind == entry_kind::directory) {
-            if (name != "." && name != "..") subdirectories.insert(name);
+            if (name != "." && name != "..") subdirectories.push_back(name);
         } else if (kind == entry_kind::file) {
-            files.insert(name);
+            files.push_back(name);
         }
     }
     platform_close_listing(listing);
+    sort_names(files);
+    sort_names(subdirectories);
 }
 
 void release_directory(report_queue& report, platform_directory* directory)

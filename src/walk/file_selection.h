@@ -11,13 +11,14 @@
 // The text after the last dot of a name, or false when the name has no dot.
 bool extension_of(const std::string& name, std::string& extension);
 
-// Counts, in set order, every file of a held directory whose extension is in
-// the extension set; in verbose mode under a table headed by the label.
-void process_files(const std::string& label, const platform_directory* directory, const name_set& files,
+// Counts, in list order, every file of a held directory whose extension is in
+// the extension set; in verbose mode under a table headed by the label. The
+// names of the files counted are moved into the report.
+void process_files(const std::string& label, const platform_directory* directory, name_list& files,
                    const run_options& options, const extension_set& extensions, report_queue& report);
 
 // The directory the walk is in: holds it, lists it, counts its chosen files
 // under the label and hands it back to the report; its subdirectories go to
-// the set (empty when it cannot be held or listed).
-void process_directory(const std::string& label, name_set& subdirectories, const run_options& options,
+// the list (empty when it cannot be held or listed).
+void process_directory(const std::string& label, name_list& subdirectories, const run_options& options,
                        const extension_set& extensions, report_queue& report);

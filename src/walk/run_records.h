@@ -1,5 +1,5 @@
 // The records that the walk shares with the command line: the options, the
-// extensions to count, and the name sets of a directory listing. The line
+// extensions to count, and the name lists of a directory listing. The line
 // counters live with the report (pipeline/line_tally.h).
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 struct run_options {
     bool verbose = false;
@@ -31,5 +32,10 @@ struct byte_order_less {
     }
 };
 
-// Bare directory entry names.
-using name_set = std::set<std::string, byte_order_less>;
+// Bare directory entry names. A listing gathers them as they come and sorts
+// them once (sort_names): a tree of names cost the walk a node and a
+// rebalancing for every file, on the one thread the whole run waits for.
+using name_list = std::vector<std::string>;
+
+// Sorts names in byte order and drops repeats.
+void sort_names(name_list& names);

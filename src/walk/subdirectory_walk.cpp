@@ -33,32 +33,37 @@ bool leave_or_report(report_queue& report)
 
 }  // namespace
 
-bool walk_subdirectories(name_set& start_subdirectories, const run_options& options, const extension_set& extensions,
+bool walk_subdirectories(name_list& start_subdirectories, const run_options& options, const extension_set& extensions,
                          report_queue& report)
 {
-    // For each directory entered, innermost last, its subdirectories still to
-    // visit; below them all lies the start directory's set, which the caller
-    // owns. path_components names the same directories, so both stacks always
-    // have as many entries.
-    std::vector<name_set> pending_sets;
-    std::vector<std::string> path_components;
-    const auto current = [&]() -> name_set& {
-        return pending_sets.empty() ? start_subdirectories : pending_sets.back();
+    // For each directory entered, innermost last, its subdirectories in
+    // byte order and how many of them are taken; below them all lies the
+    // start directory's list, which the caller owns. path_components names
+    // the same directories, so both stacks always have as many entries.
+    struct pending_subdirectories {
+        name_list names;
+        std::size_t taken = 0;
     };
-
+    std::vector<pending_subdirectories> pending;
+    std::vector<std::string> path_components;
+    std::size_t start_taken = 0;
     for (;;) {
-        while (!current().empty()) {
-            name_set& siblings = current();
-            const auto smallest = siblings.begin();
+        name_list& siblings = pending.empty() ? start_subdirectories : pending.back().names;
+        std::size_t& taken = pending.empty() ? start_taken : pending.back().taken;
+        if (taken < siblings.size()) {
+            std::string& next = siblings[taken++];
             report_event(report, report_kind::directory);
-            if (!enter_or_report(*smallest, report)) return false;
-            path_components.push_back(*smallest);
-            siblings.erase(smallest);
-            pending_sets.emplace_back();
-            process_directory(join_path_label(path_components), pending_sets.back(), options, extensions, report);
+            if (!enter_or_report(next, report)) return false;
+            path_components.push_back(std::move(next));
+            pending.emplace_back();
+            process_directory(join_path_label(path_components), pending.back().names, options, extensions, report);
+            continue;
         }
-        if (pending_sets.empty()) return true;
-        pending_sets.pop_back();
+        if (pending.empty()) {
+            start_subdirectories.clear();
+            return true;
+        }
+        pending.pop_back();
         if (!leave_or_report(report)) return false;
         path_components.pop_back();
     }
