@@ -1,6 +1,7 @@
 // The counting pool on its own, without the report's window: it must keep its
 // own bound on the jobs in its ring, count every job exactly once, and join
-// its threads when it goes out of scope.
+// its threads when it goes out of scope; and list directories ahead of a
+// walk, in walk order, within its bound on the names listed ahead.
 #include "pipeline/counting_pool.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -102,6 +106,88 @@ TEST(counting_pool, keeps_its_own_bound_and_counts_every_job_once)
         }
     }
     platform_close_directory(directory);
+}
+
+// What a directory of the tree holds, read without the code under test.
+void read_lists(const std::string& path, name_list& files, name_list& subdirectories)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        (entry.is_directory() ? subdirectories : files).push_back(entry.path().filename().string());
+    }
+    sort_names(files);
+    sort_names(subdirectories);
+}
+
+TEST(counting_pool, lists_ahead_of_a_walk_within_its_bound)
+{
+    POSIX_ONLY("links the POSIX platform");
+    // Six directories, each with a file and four subdirectories of three files.
+    temporary_tree tree;
+    name_list top;
+    for (int a = 0; a < 6; ++a) {
+        top.push_back(std::string("a").append(std::to_string(a)));
+        for (int b = 0; b < 4; ++b) tree.make_directory(top.back() + "/b" + std::to_string(b));
+        tree.write(top.back() + "/top.c", "x\n");
+        for (int b = 0; b < 4; ++b)
+            for (int f = 0; f < 3; ++f)
+                tree.write(top.back() + "/b" + std::to_string(b) + "/f" + std::to_string(f) + ".c", "x\n");
+    }
+    const long long all_names = 6 * 5 + 24 * 3, largest_directory = 5;
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    for (const long long bound : {1LL << 18, 6LL}) {
+        for (const int threads : {2, 4}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, bound " + std::to_string(bound));
+            watchdog guard(std::chrono::seconds(30));
+            counting_pool pool;
+            start_pool(pool, threads, 2, 64);
+            pool.max_names_ahead = bound;
+            ASSERT_EQ(chdir(tree.root().c_str()), 0);
+            start_listing_ahead(pool);  // holds the directory the walk is in
+            ASSERT_EQ(chdir(before), 0);
+            ASSERT_NE(pool.listing_base, nullptr);
+            listing_nodes nodes = nodes_below("", {}, top);
+            hand_over_listings(pool, nodes);
+            // Let the workers run as far ahead as they may before the walk comes.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            if (bound > all_names) {
+                while (pool.names_ahead.load() < all_names && std::chrono::steady_clock::now() < give_up)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_EQ(pool.names_ahead.load(), all_names);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                // At the bound, each worker may have one directory in hand.
+                EXPECT_LE(pool.names_ahead.load(), bound + threads * largest_directory);
+                EXPECT_GE(pool.names_ahead.load(), bound);
+            }
+            // The walk: depth first, each node taken and listed here, or waited
+            // for, with the lists the directory holds either way.
+            int came_to = 0;
+            const std::function<void(listing_node&)> visit = [&](listing_node& node) {
+                if (take_listing(node)) {
+                    ASSERT_TRUE(list_ahead(pool.listing_base, node)) << node.path;
+                } else {
+                    wait_for_listing(pool, node);
+                    ASSERT_EQ(node.state.load(), LISTING_DONE) << node.path;
+                    came_to_listing(pool, node);
+                    ++came_to;
+                }
+                name_list files, subdirectories;
+                read_lists(tree.path(node.path), files, subdirectories);
+                EXPECT_EQ(node.files, files) << node.path;
+                EXPECT_EQ(node.subdirectories, subdirectories) << node.path;
+                if (node.below.empty() && !node.subdirectories.empty()) {
+                    node.below = nodes_below(node.path, node.place, node.subdirectories);
+                    if (lists_ahead(pool)) hand_over_listings(pool, node.below);
+                }
+                ASSERT_EQ(node.below.size(), node.subdirectories.size()) << node.path;
+                for (const auto& child : node.below) visit(*child);
+            };
+            for (const auto& node : nodes) visit(*node);
+            EXPECT_GT(came_to, 0);
+            EXPECT_EQ(pool.names_ahead.load(), 0);
+        }
+    }
 }
 
 }  // namespace

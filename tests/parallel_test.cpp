@@ -26,7 +26,9 @@ const char* const contents[] = {
 // Many small files in many directories, a deep chain, files that cannot be
 // opened; with fail_read, a file whose read fails in the middle of a
 // directory; with locked, a directory in the middle that cannot be entered.
-void make_busy_tree(const temporary_tree& tree, bool fail_read, bool locked)
+// locked_mode: the permissions of d9/locked (which holds inner/i.c), or -1
+// for none of that.
+void make_busy_tree(const temporary_tree& tree, bool fail_read, int locked_mode)
 {
     for (int d = 0; d < 12; ++d) {
         const std::string dir = std::string("d").append(std::to_string(d));  // not "d" + ...: a false -Wrestrict
@@ -47,10 +49,10 @@ void make_busy_tree(const temporary_tree& tree, bool fail_read, bool locked)
     chmod(tree.path("d3/secret.c").c_str(), 0);
     symlink("nowhere.c", tree.path("d4/dangling.c").c_str());
     if (fail_read) symlink("/proc/self/mem", tree.path("d7/f2x.c").c_str());  // between f2.c and f20.c
-    if (locked) {
+    if (locked_mode >= 0) {
         tree.make_directory("d9/locked/inner");
         tree.write("d9/locked/inner/i.c", "x\n");
-        chmod(tree.path("d9/locked").c_str(), 0);
+        chmod(tree.path("d9/locked").c_str(), static_cast<mode_t>(locked_mode));
     }
 }
 
@@ -88,7 +90,7 @@ void expect_same_report(const program_result& one, const program_result& many, c
 struct tree_case {
     const char* name;
     bool fail_read;
-    bool locked;
+    int locked_mode;
     int status;
     std::string err;
     std::string out_ends_with;
@@ -98,15 +100,20 @@ TEST(parallel, every_thread_count_gives_the_one_thread_report)
 {
     POSIX_ONLY("permissions, links and /proc");
     const tree_case cases[] = {
-        {"completed run", false, false, 0, "", "Comment lines per file : 1.00\n\n"},
-        {"read failure mid-directory", true, false, 2, "input in flex scanner failed\n",
+        {"completed run", false, -1, 0, "", "Comment lines per file : 1.00\n\n"},
+        {"read failure mid-directory", true, -1, 2, "input in flex scanner failed\n",
          "       6      1          2         1/1      2      1  f29.c\n"},
-        {"directory that cannot be entered", false, true, 254, "", "Can't change directory to locked\n"},
+        {"directory that cannot be entered", false, 0, 254, "", "Can't change directory to locked\n"},
+        // Listed ahead by a worker, by its path, yet the walk cannot enter it
+        // (the runs are another user's: the bits for others apply).
+        {"directory that can be read but not entered", false, 0704, 254, "", "Can't change directory to locked\n"},
+        // Entered, but listed neither ahead nor by the walk: it counts as empty.
+        {"directory that can be entered but not read", false, 0701, 0, "", "Comment lines per file : 1.00\n\n"},
     };
     for (const tree_case& c : cases) {
         SCOPED_TRACE(c.name);
         temporary_tree tree;
-        make_busy_tree(tree, c.fail_read, c.locked);
+        make_busy_tree(tree, c.fail_read, c.locked_mode);
         const program_result one = run_at(tree, 1);
         // The one-thread report is the reference: check that it ends as it must.
         ASSERT_EQ(one.status, c.status);
@@ -114,6 +121,9 @@ TEST(parallel, every_thread_count_gives_the_one_thread_report)
         ASSERT_GE(one.out.size(), c.out_ends_with.size());
         EXPECT_EQ(one.out.substr(one.out.size() - c.out_ends_with.size()), c.out_ends_with);
         EXPECT_NE(one.out.find("Cannot open file secret.c (Permission denied)\n"), std::string::npos);
+        if (c.locked_mode > 0) {
+            EXPECT_EQ(one.out.find("i.c"), std::string::npos);
+        }
         for (int threads : many_thread_counts)
             expect_same_report(one, run_at(tree, threads), std::to_string(threads) + " threads");
     }
@@ -123,7 +133,7 @@ TEST(parallel, out_of_descriptors_waits_instead_of_failing)
 {
     POSIX_ONLY("descriptor limits");
     temporary_tree tree;
-    make_busy_tree(tree, false, false);
+    make_busy_tree(tree, false, -1);
     const program_result one = run_at(tree, 1);
     ASSERT_EQ(one.status, 0);
     for (int threads : {2, 8, 32}) {
@@ -156,7 +166,7 @@ TEST(parallel, descriptor_failures_do_not_depend_on_timing)
         {"f7.c:vanish:0", "Cannot open file f7.c (No such file or directory)\n", nullptr, false},
     };
     temporary_tree clean;
-    make_busy_tree(clean, false, false);
+    make_busy_tree(clean, false, -1);
     const program_result without = run_at(clean, 1, 0, "no-such-name:EMFILE:0");  // as privileged as the rest
     ASSERT_EQ(without.status, 0);
     for (const fault_case& c : cases) {
@@ -164,7 +174,7 @@ TEST(parallel, descriptor_failures_do_not_depend_on_timing)
         // A vanishing file is gone after one run: every run gets a tree of its own.
         const auto run_fresh = [&](int threads) {
             temporary_tree tree;
-            make_busy_tree(tree, false, false);
+            make_busy_tree(tree, false, -1);
             return run_at(tree, threads, 0, c.fault);
         };
         const program_result one = run_fresh(1);

@@ -1,5 +1,6 @@
 #include "counting_pool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -56,7 +57,9 @@ bool spin_until(condition ready)
 
 std::uint64_t untaken(const counting_pool& pool) { return pool.published.load() - pool.claimed.load(); }
 
-bool work_waiting(const counting_pool& pool) { return pool.claimed.load() < pool.published.load(); }
+bool files_waiting(const counting_pool& pool) { return pool.claimed.load() < pool.published.load(); }
+
+bool work_waiting(const counting_pool& pool) { return pool.listings_waiting.load() > 0 || files_waiting(pool); }
 
 // Takes the oldest untaken job, or nullptr when there is none. The slot is
 // read before the claim: once claimed, it may be written again at once.
@@ -84,6 +87,36 @@ void wake(std::mutex& lock, std::condition_variable& condition, bool all = false
         condition.notify_all();
     else
         condition.notify_one();
+}
+
+bool room_ahead(const counting_pool& pool) { return pool.names_ahead.load() < pool.max_names_ahead; }
+
+// The heap's order: the node the walk comes to first on top.
+bool comes_later(const std::shared_ptr<listing_node>& a, const std::shared_ptr<listing_node>& b)
+{
+    return walk_order_less(b->place, a->place);
+}
+
+// Takes the next node to list ahead, or nullptr when there is none. A node
+// that the walk took for itself meanwhile is dropped; so is every node while
+// the names listed ahead are at their bound, for the walk to list itself.
+std::shared_ptr<listing_node> take_listing_job(counting_pool& pool)
+{
+    if (pool.listings_waiting.load() == 0) return nullptr;
+    std::lock_guard<std::mutex> held(pool.listing_lock);
+    if (!room_ahead(pool)) {
+        pool.listings.clear();
+        pool.listings_waiting.store(0);
+        return nullptr;
+    }
+    while (!pool.listings.empty()) {
+        std::pop_heap(pool.listings.begin(), pool.listings.end(), comes_later);
+        std::shared_ptr<listing_node> node = std::move(pool.listings.back());
+        pool.listings.pop_back();
+        pool.listings_waiting.fetch_sub(1);
+        if (take_listing(*node)) return node;
+    }
+    return nullptr;
 }
 
 void count_and_finish_here(counting_pool& pool, file_job& job)
@@ -125,11 +158,59 @@ void wait_for_work(counting_pool& pool)
     pool.idle_workers.fetch_sub(1);
 }
 
+// Adds nodes to be listed, and wakes a worker for
+// them if nobody would take them soon.
+void add_listings(counting_pool& pool, const listing_nodes& nodes)
+{
+    if (nodes.empty()) return;
+    {
+        std::lock_guard<std::mutex> held(pool.listing_lock);
+        for (const std::shared_ptr<listing_node>& node : nodes) {
+            pool.listings.push_back(node);
+            std::push_heap(pool.listings.begin(), pool.listings.end(), comes_later);
+        }
+        // Sequentially consistent, with a sleeping worker's wait condition,
+        // as for published.
+        pool.listings_waiting.fetch_add(static_cast<int>(nodes.size()));
+    }
+    wake_if_nobody_spins(pool);
+}
+
+// Lists a node ahead of the walk; with room for more, makes and hands over
+// nodes for its subdirectories before it says it is done, so that the walk,
+// seeing it done, finds them there.
+void list_here(counting_pool& pool, listing_node& node)
+{
+    const bool listed = list_ahead(pool.listing_base, node);
+    if (listed) {
+        pool.names_ahead.fetch_add(static_cast<long long>(node.files.size() + node.subdirectories.size()));
+        if (!node.subdirectories.empty() && room_ahead(pool)) {
+            try {
+                node.below = nodes_below(node.path, node.place, node.subdirectories);
+                add_listings(pool, node.below);
+            } catch (const std::bad_alloc&) {
+                // The walk lists what has no node, and takes what was not handed over.
+            }
+        }
+    }
+    // Sequentially consistent, with the caller's store of awaited_listing and
+    // its load of the state in wait_for_listing, as for a file's done.
+    node.state.store(listed ? LISTING_DONE : LISTING_FAILED);
+    if (pool.awaited_listing.load() == &node) wake(pool.lock, pool.file_finished);
+}
+
 void work(counting_pool& pool, unsigned char* buffer)
 {
     for (;;) {
+        // Files first, then directories to list ahead: on /usr/include at
+        // 8 threads, listings first left the files that the report waits
+        // for behind them, and the walk waited for those instead.
         file_job* job = take_job(pool);
         if (!job) {
+            if (std::shared_ptr<listing_node> node = take_listing_job(pool)) {
+                list_here(pool, *node);
+                continue;
+            }
             wait_for_work(pool);
             job = take_job(pool);
             if (!job) {
@@ -170,7 +251,10 @@ bool make_ring(counting_pool& pool)
     return true;
 }
 
-std::uint64_t waiting_jobs(const counting_pool& pool) { return untaken(pool) + (pool.first_waiting ? 1 : 0); }
+std::uint64_t waiting_jobs(const counting_pool& pool)
+{
+    return untaken(pool) + (pool.first_waiting ? 1 : 0) + static_cast<std::uint64_t>(pool.listings_waiting.load());
+}
 
 // No thread could be started: every job is counted here from now on, as it
 // comes, as with one thread; none waits, and no memory goes to jobs that wait.
@@ -327,18 +411,58 @@ void wait_for(counting_pool& pool, file_job& job)
     pool.awaited.store(nullptr);
 }
 
+void start_listing_ahead(counting_pool& pool)
+{
+    if (pool.thread_limit <= 1 || pool.listing_base) return;
+    int error = 0;
+    pool.listing_base = platform_hold_directory(error);
+}
+
+bool lists_ahead(const counting_pool& pool) { return pool.listing_base && pool.thread_limit > 1 && room_ahead(pool); }
+
+void hand_over_listings(counting_pool& pool, const listing_nodes& nodes)
+{
+    add_listings(pool, nodes);
+    start_worker_if_needed(pool, 2);
+}
+
+void wait_for_listing(counting_pool& pool, listing_node& node)
+{
+    const auto done = [&] { return node.state.load() >= LISTING_DONE; };
+    if (done()) return;
+    const int busy = pool.started_workers.load() - pool.idle_workers.load();
+    if (busy < pool.processors && spin_until(done)) return;
+    std::unique_lock<std::mutex> held(pool.lock);
+    pool.awaited_listing.store(&node);
+    pool.file_finished.wait(held, done);
+    pool.awaited_listing.store(nullptr);
+}
+
+void came_to_listing(counting_pool& pool, const listing_node& node)
+{
+    pool.names_ahead.fetch_sub(static_cast<long long>(node.files.size() + node.subdirectories.size()));
+}
+
 namespace {
 
 // Ends the workers once they are idle and joins them; their buffers and
 // stacks go with them, and so does the ring.
 void end_workers(counting_pool& pool)
 {
+    {
+        // Nodes not taken stay waiting, for the walk to list itself.
+        std::lock_guard<std::mutex> held(pool.listing_lock);
+        pool.listings.clear();
+        pool.listings_waiting.store(0);
+    }
     if (!pool.workers.empty()) {
         pool.stopping.store(true);
         wake(pool.lock, pool.work_arrived, true);
         pool.workers.clear();
     }
     pool.ring.reset();
+    platform_close_directory(pool.listing_base);
+    pool.listing_base = nullptr;
 }
 
 }  // namespace

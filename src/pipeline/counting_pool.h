@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "file_count.h"
+#include "listing_ahead.h"
 
 struct counting_pool {
     int thread_limit = 1;
@@ -46,6 +47,20 @@ struct counting_pool {
     std::mutex lock;                        // for sleeping only
     std::condition_variable work_arrived;   // a job is waiting, or the pool stops
     std::condition_variable file_finished;  // the awaited job is done
+    // Directories to list ahead of the walk: a heap with the one the walk
+    // comes to first on top, so that what the walk needs next is listed
+    // first, not what was added last. Any thread adds to it.
+    std::mutex listing_lock;
+    listing_nodes listings;
+    std::atomic<int> listings_waiting{0};        // nodes in listings, changed under listing_lock
+    platform_directory* listing_base = nullptr;  // the start directory, held while workers may list ahead
+    // The names in nodes listed and not yet come to by the walk, and their
+    // bound (some 16 MiB of names): at the bound, workers list no more and
+    // make no more nodes, so that the walk never holds more than that and
+    // one directory for each worker.
+    std::atomic<long long> names_ahead{0};
+    long long max_names_ahead = 1 << 18;
+    std::atomic<listing_node*> awaited_listing{nullptr};  // the node the caller sleeps for, if any
     std::vector<std::jthread> workers;
     unsigned char* caller_buffer = nullptr;  // for the jobs counted on the caller's thread
 
@@ -75,6 +90,26 @@ void wait_for(counting_pool& pool, file_job& job);
 
 // Counts a job on the caller's thread, with the caller's buffer; does not set done.
 void count_here(counting_pool& pool, file_job& job);
+
+// Lists directories ahead of the walk from now on, when there may be
+// threads to do it: holds the directory the walk is in, the start
+// directory, as their base until the workers end. Without a descriptor for
+// it, nothing is listed ahead.
+void start_listing_ahead(counting_pool& pool);
+
+// Whether the walk should make nodes for the subdirectories it lists itself:
+// there are threads that may list them, and not too much listed is waiting.
+bool lists_ahead(const counting_pool& pool);
+
+// Hands nodes over to be listed ahead, in walk order with those waiting;
+// nodes that nobody takes the walk lists itself when it comes to them.
+void hand_over_listings(counting_pool& pool, const listing_nodes& nodes);
+
+// Returns once a node that somebody took is done or failed.
+void wait_for_listing(counting_pool& pool, listing_node& node);
+
+// The walk has come to a node listed ahead: its names are its own now.
+void came_to_listing(counting_pool& pool, const listing_node& node);
 
 // Ends the workers once they are idle. Every job handed over must be done.
 void stop_pool(counting_pool& pool);

@@ -19,8 +19,9 @@ namespace {
 constexpr std::size_t files_waiting_per_thread = 256;
 
 // What the walk keeps for itself of the descriptors: one for a listing, one
-// for a file that the walk's thread counts itself.
-constexpr int walk_descriptors = 2;
+// for a file that the walk's thread counts itself, one for the start
+// directory that directories are listed ahead from.
+constexpr int walk_descriptors = 3;
 
 // A new entry at the end of the report. Should there be no memory for it,
 // the run makes room as a one-thread run would have it, and the entry is

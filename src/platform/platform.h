@@ -68,6 +68,11 @@ struct platform_directory;
 // cannot be opened for reading.
 platform_directory* platform_hold_directory(int& error);
 
+// Holds a directory below a held one by its path from there: names joined
+// by '/'. Safe on any thread; returns nullptr and sets error when it cannot
+// be opened for reading.
+platform_directory* platform_hold_directory_below(const platform_directory* base, const std::string& path, int& error);
+
 void platform_close_directory(platform_directory* directory);
 
 struct directory_listing;

@@ -23,9 +23,11 @@ struct platform_directory {
     int descriptor;
 };
 
-platform_directory* platform_hold_directory(int& error)
+namespace {
+
+platform_directory* hold_directory_at(int base, const char* path, int& error)
 {
-    const int descriptor = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
         error = errno;
         return nullptr;
@@ -36,6 +38,15 @@ platform_directory* platform_hold_directory(int& error)
         error = ENOMEM;
     }
     return directory;
+}
+
+}  // namespace
+
+platform_directory* platform_hold_directory(int& error) { return hold_directory_at(AT_FDCWD, ".", error); }
+
+platform_directory* platform_hold_directory_below(const platform_directory* base, const std::string& path, int& error)
+{
+    return hold_directory_at(base->descriptor, path.c_str(), error);
 }
 
 void platform_close_directory(platform_directory* directory)

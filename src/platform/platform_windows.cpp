@@ -15,7 +15,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform.h"
@@ -190,6 +192,20 @@ platform_directory* platform_hold_directory(int& error)
         return nullptr;
     }
     return new platform_directory{here};
+}
+
+platform_directory* platform_hold_directory_below(const platform_directory* base, const std::string& path, int& error)
+{
+    std::wstring below = base->path + to_wide(path.c_str());
+    for (wchar_t& unit : below)
+        if (unit == L'/') unit = L'\\';
+    const DWORD attributes = GetFileAttributesW(below.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = attributes == INVALID_FILE_ATTRIBUTES ? error_number_of(GetLastError()) : ENOTDIR;
+        return nullptr;
+    }
+    below += L'\\';
+    return new (std::nothrow) platform_directory{std::move(below)};
 }
 
 void platform_close_directory(platform_directory* directory) { delete directory; }

@@ -47,19 +47,8 @@ void scan_directory(const platform_directory* directory, name_list& files, name_
     directory_listing* const listing =
         open_with_one_more_try(report, [&](int& error) { return platform_open_listing(directory, error); });
     if (!listing) return;
-    std::string name;
-    entry_kind kind;
-    while (platform_next_entry(listing, name, kind)) {
-        if (name.empty()) continue;
-        if (kind == entry_kind::directory) {
-            if (name != "." && name != "..") subdirectories.push_back(name);
-        } else if (kind == entry_kind::file) {
-            files.push_back(name);
-        }
-    }
+    gather_names(listing, files, subdirectories);
     platform_close_listing(listing);
-    sort_names(files);
-    sort_names(subdirectories);
 }
 
 void release_directory(report_queue& report, platform_directory* directory)

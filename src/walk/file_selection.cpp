@@ -1,5 +1,6 @@
 #include "file_selection.h"
 
+#include <new>
 #include <utility>
 
 #include "directory_listing.h"
@@ -28,12 +29,47 @@ void process_files(const std::string& label, const platform_directory* directory
     if (header_added) report_event(report, report_kind::table_end);
 }
 
-void process_directory(const std::string& label, name_list& subdirectories, const run_options& options,
+namespace {
+
+// The lists of a directory that the walk has entered and holds: those listed
+// ahead where a worker has them, else its own listing. With threads to list
+// ahead, nodes are made for subdirectories that have none.
+void list_directory(const platform_directory* directory, const std::string& path,
+                    const std::vector<std::uint32_t>& place, listing_node* ahead, name_list& files,
+                    name_list& subdirectories, listing_nodes& below, const run_options& options, report_queue& report)
+{
+    bool listed = false;
+    if (ahead && !take_listing(*ahead)) {
+        wait_for_listing(report.pool, *ahead);
+        if (ahead->state.load(std::memory_order_acquire) == LISTING_DONE) {
+            came_to_listing(report.pool, *ahead);
+            if (directory) {
+                files = std::move(ahead->files);
+                subdirectories = std::move(ahead->subdirectories);
+                below = std::move(ahead->below);
+                listed = true;
+            }
+        }
+    }
+    if (!listed) scan_directory(directory, files, subdirectories, report);
+    if (!options.recursive || subdirectories.empty() || !below.empty() || !lists_ahead(report.pool)) return;
+    try {
+        below = nodes_below(path, place, subdirectories);
+        hand_over_listings(report.pool, below);
+    } catch (const std::bad_alloc&) {
+        // Whatever has no node, or was not handed over, the walk lists itself.
+    }
+}
+
+}  // namespace
+
+void process_directory(const std::string& label, const std::string& path, const std::vector<std::uint32_t>& place,
+                       listing_node* ahead, name_list& subdirectories, listing_nodes& below, const run_options& options,
                        const extension_set& extensions, report_queue& report)
 {
     name_list files;
     platform_directory* const directory = hold_walk_directory(report);
-    scan_directory(directory, files, subdirectories, report);
+    list_directory(directory, path, place, ahead, files, subdirectories, below, options, report);
     process_files(label, directory, files, options, extensions, report);
     release_directory(report, directory);
 }

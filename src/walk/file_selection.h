@@ -3,7 +3,9 @@
 // holding it to handing it back.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pipeline/report.h"
 #include "run_records.h"
@@ -17,8 +19,11 @@ bool extension_of(const std::string& name, std::string& extension);
 void process_files(const std::string& label, const platform_directory* directory, name_list& files,
                    const run_options& options, const extension_set& extensions, report_queue& report);
 
-// The directory the walk is in: holds it, lists it, counts its chosen files
-// under the label and hands it back to the report; its subdirectories go to
-// the list (empty when it cannot be held or listed).
-void process_directory(const std::string& label, name_list& subdirectories, const run_options& options,
+// The directory the walk is in, at path and place from the start directory
+// (both empty for that one; see listing_node): holds it, lists it (or takes the lists of its node, listed
+// ahead), counts its chosen files under the label and hands it back to the
+// report. Its subdirectories go to the list (empty when it cannot be held or
+// listed), with their nodes, when there are any, in below.
+void process_directory(const std::string& label, const std::string& path, const std::vector<std::uint32_t>& place,
+                       listing_node* ahead, name_list& subdirectories, listing_nodes& below, const run_options& options,
                        const extension_set& extensions, report_queue& report);

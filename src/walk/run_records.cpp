@@ -1,7 +1,5 @@
 #include "run_records.h"
 
-#include <algorithm>
-
 namespace {
 
 unsigned char fold_ascii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
@@ -17,10 +15,4 @@ bool ascii_case_less::operator()(const std::string& a, const std::string& b) con
         if (x != y) return x < y;
     }
     return a.size() < b.size();
-}
-
-void sort_names(name_list& names)
-{
-    std::sort(names.begin(), names.end(), byte_order_less{});
-    names.erase(std::unique(names.begin(), names.end()), names.end());
 }

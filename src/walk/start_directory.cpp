@@ -19,6 +19,10 @@ bool process_start_directory(const run_options& options, const extension_set& ex
     } else if (!platform_current_directory(label, error)) {
         label.assign(1, '.');  // the current directory cannot be named
     }
-    process_directory(label, subdirectories, options, extensions, report);
-    return options.recursive ? walk_subdirectories(subdirectories, options, extensions, report) : true;
+    // With threads, the directories below are listed ahead of the walk, each
+    // by its path from the start directory, held for as long as they may be.
+    if (options.recursive) start_listing_ahead(report.pool);
+    listing_nodes below;
+    process_directory(label, std::string(), {}, nullptr, subdirectories, below, options, extensions, report);
+    return options.recursive ? walk_subdirectories(subdirectories, below, options, extensions, report) : true;
 }

@@ -15,6 +15,17 @@ std::string join_path_label(const std::vector<std::string>& path_components)
 
 namespace {
 
+// The components joined by '/': the path from the start directory.
+std::string join_relative_path(const std::vector<std::string>& path_components)
+{
+    std::string path;
+    for (const std::string& component : path_components) {
+        if (!path.empty()) path += '/';
+        path += component;
+    }
+    return path;
+}
+
 bool enter_or_report(const std::string& name, report_queue& report)
 {
     int error = 0;
@@ -33,38 +44,47 @@ bool leave_or_report(report_queue& report)
 
 }  // namespace
 
-bool walk_subdirectories(name_list& start_subdirectories, const run_options& options, const extension_set& extensions,
-                         report_queue& report)
+bool walk_subdirectories(name_list& start_subdirectories, listing_nodes& start_below, const run_options& options,
+                         const extension_set& extensions, report_queue& report)
 {
     // For each directory entered, innermost last, its subdirectories in
-    // byte order and how many of them are taken; below them all lies the
-    // start directory's list, which the caller owns. path_components names
-    // the same directories, so both stacks always have as many entries.
+    // byte order, how many of them are taken, and their nodes to list ahead
+    // where there are any; below them all lies the start directory's, which
+    // the caller owns. path_components and place name the same
+    // directories, so the three stacks always have as many entries.
     struct pending_subdirectories {
         name_list names;
         std::size_t taken = 0;
+        listing_nodes below;
     };
     std::vector<pending_subdirectories> pending;
     std::vector<std::string> path_components;
+    std::vector<std::uint32_t> place;  // each directory's index among its siblings, as a listing node has it
     std::size_t start_taken = 0;
     for (;;) {
         name_list& siblings = pending.empty() ? start_subdirectories : pending.back().names;
+        listing_nodes& nodes = pending.empty() ? start_below : pending.back().below;
         std::size_t& taken = pending.empty() ? start_taken : pending.back().taken;
         if (taken < siblings.size()) {
-            std::string& next = siblings[taken++];
+            const std::size_t next = taken++;
+            std::shared_ptr<listing_node> ahead = next < nodes.size() ? std::move(nodes[next]) : nullptr;
             report_event(report, report_kind::directory);
-            if (!enter_or_report(next, report)) return false;
-            path_components.push_back(std::move(next));
+            if (!enter_or_report(siblings[next], report)) return false;
+            path_components.push_back(std::move(siblings[next]));
             pending.emplace_back();
-            process_directory(join_path_label(path_components), pending.back().names, options, extensions, report);
+            place.push_back(static_cast<std::uint32_t>(next));
+            process_directory(join_path_label(path_components), join_relative_path(path_components), place, ahead.get(),
+                              pending.back().names, pending.back().below, options, extensions, report);
             continue;
         }
         if (pending.empty()) {
             start_subdirectories.clear();
+            start_below.clear();
             return true;
         }
         pending.pop_back();
         if (!leave_or_report(report)) return false;
         path_components.pop_back();
+        place.pop_back();
     }
 }

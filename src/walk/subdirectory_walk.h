@@ -13,8 +13,9 @@
 std::string join_path_label(const std::vector<std::string>& path_components);
 
 // Walks every directory below the current one, starting from its listed
-// subdirectories (which it empties). True when all were processed, with the
-// current directory back where it started; false when one could not be
-// entered (the report's last entry says which).
-bool walk_subdirectories(name_list& start_subdirectories, const run_options& options, const extension_set& extensions,
-                         report_queue& report);
+// subdirectories and their nodes to list ahead, if any (it empties both).
+// True when all were processed, with the current directory back where it
+// started; false when one could not be entered (the report's last entry
+// says which).
+bool walk_subdirectories(name_list& start_subdirectories, listing_nodes& start_below, const run_options& options,
+                         const extension_set& extensions, report_queue& report);

@@ -1,0 +1,51 @@
+#include "listing_ahead.h"
+
+#include <algorithm>
+#include <new>
+
+bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    // A directory comes before those below it, which its place begins.
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
+
+listing_nodes nodes_below(const std::string& parent_path, const std::vector<std::uint32_t>& parent_place,
+                          const name_list& subdirectories)
+{
+    listing_nodes nodes;
+    nodes.reserve(subdirectories.size());
+    for (std::size_t i = 0; i < subdirectories.size(); ++i) {
+        auto node = std::make_shared<listing_node>();
+        node->path = parent_path.empty() ? subdirectories[i] : parent_path + '/' + subdirectories[i];
+        node->place = parent_place;
+        node->place.push_back(static_cast<std::uint32_t>(i));
+        nodes.push_back(std::move(node));
+    }
+    return nodes;
+}
+
+bool take_listing(listing_node& node)
+{
+    int waiting = LISTING_WAITING;
+    return node.state.compare_exchange_strong(waiting, LISTING_TAKEN);
+}
+
+bool list_ahead(const platform_directory* base, listing_node& node)
+{
+    int error = 0;
+    bool listed = false;
+    if (platform_directory* const directory = platform_hold_directory_below(base, node.path, error)) {
+        if (directory_listing* const listing = platform_open_listing(directory, error)) {
+            try {
+                gather_names(listing, node.files, node.subdirectories);
+                listed = true;
+            } catch (const std::bad_alloc&) {
+                name_list().swap(node.files);
+                name_list().swap(node.subdirectories);
+            }
+            platform_close_listing(listing);
+        }
+        platform_close_directory(directory);
+    }
+    return listed;
+}

@@ -1,0 +1,56 @@
+// Directories listed ahead of the walk. The walk lists and sorts every
+// directory it takes up, on the one thread that the whole run waits for;
+// while it counts a directory's files and goes down its first subdirectory,
+// the counting threads list the directories it will come to, each by its
+// path from the start directory, and the walk takes their lists when it
+// comes there. The walk still enters each directory itself (that decides
+// whether it can be entered) and holds it itself; a directory that could not
+// be listed ahead, for any reason, the walk lists itself as it would without,
+// so that what the report says does not depend on listing ahead.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "directory_names.h"
+
+enum listing_state : int {
+    LISTING_WAITING,  // nobody has taken it
+    LISTING_TAKEN,    // a counting thread lists it, or the walk took it to list itself
+    LISTING_DONE,     // listed ahead: its lists are there
+    LISTING_FAILED,   // could not be listed ahead
+};
+
+// A directory below the start directory, to be listed ahead.
+struct listing_node {
+    std::string path;                  // from the start directory, names joined by '/'
+    std::vector<std::uint32_t> place;  // its index among its siblings, and theirs of each directory above
+    std::atomic<int> state{LISTING_WAITING};
+    // Once it is done, read only after seeing the state (acquire):
+    name_list files, subdirectories;
+    // A node for each subdirectory, in the same order, when its lister made
+    // them; empty when it made none (the walk then may).
+    std::vector<std::shared_ptr<listing_node>> below;
+};
+
+using listing_nodes = std::vector<std::shared_ptr<listing_node>>;
+
+// Whether a comes before b in the walk: depth first, in name order.
+bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
+
+// A node for each subdirectory of the directory at parent_path and
+// parent_place (both empty for the start directory), in the same order.
+// Throws std::bad_alloc.
+listing_nodes nodes_below(const std::string& parent_path, const std::vector<std::uint32_t>& parent_place,
+                          const name_list& subdirectories);
+
+// Takes a waiting node for the caller to list or to wait for; false when
+// somebody has taken it already.
+bool take_listing(listing_node& node);
+
+// Lists a taken node from base, the held start directory, into its lists;
+// false on any failure, memory included, its lists then empty. Sets no state.
+bool list_ahead(const platform_directory* base, listing_node& node);
