@@ -108,6 +108,27 @@ TEST(counting_pool, keeps_its_own_bound_and_counts_every_job_once)
     platform_close_directory(directory);
 }
 
+TEST(listing_ahead, nodes_carry_path_and_place_in_walk_order_down_to_the_depth_bound)
+{
+    const listing_nodes top = nodes_below("", {}, {"a", "b"});
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[1]->path, "b");
+    EXPECT_EQ(top[1]->place, (std::vector<std::uint32_t>{1}));
+    const listing_nodes below = nodes_below("a/x", {0, 3}, {"c", "d"});
+    ASSERT_EQ(below.size(), 2u);
+    EXPECT_EQ(below[1]->path, "a/x/d");
+    EXPECT_EQ(below[1]->place, (std::vector<std::uint32_t>{0, 3, 1}));
+    EXPECT_EQ(below[0]->state.load(), LISTING_WAITING);
+    // Depth first: a directory, then those below it, then its next sibling.
+    const std::vector<std::vector<std::uint32_t>> in_walk_order = {{0}, {0, 0}, {0, 0, 5}, {0, 1}, {1}, {1, 0}, {2}};
+    for (std::size_t i = 0; i < in_walk_order.size(); ++i)
+        for (std::size_t j = 0; j < in_walk_order.size(); ++j)
+            EXPECT_EQ(walk_order_less(in_walk_order[i], in_walk_order[j]), i < j) << i << " " << j;
+    const std::vector<std::uint32_t> deepest(max_listing_depth - 1, 0), too_deep(max_listing_depth, 0);
+    EXPECT_EQ(nodes_below("p", deepest, {"c"}).size(), 1u);
+    EXPECT_TRUE(nodes_below("p", too_deep, {"c"}).empty());
+}
+
 // What a directory of the tree holds, read without the code under test.
 void read_lists(const std::string& path, name_list& files, name_list& subdirectories)
 {

@@ -158,8 +158,8 @@ void wait_for_work(counting_pool& pool)
     pool.idle_workers.fetch_sub(1);
 }
 
-// Adds nodes to be listed, and wakes a worker for
-// them if nobody would take them soon.
+// Adds nodes to be listed, and wakes a worker for them if nobody would take
+// them soon.
 void add_listings(counting_pool& pool, const listing_nodes& nodes)
 {
     if (nodes.empty()) return;

@@ -13,6 +13,7 @@ listing_nodes nodes_below(const std::string& parent_path, const std::vector<std:
                           const name_list& subdirectories)
 {
     listing_nodes nodes;
+    if (parent_place.size() >= max_listing_depth) return nodes;
     nodes.reserve(subdirectories.size());
     for (std::size_t i = 0; i < subdirectories.size(); ++i) {
         auto node = std::make_shared<listing_node>();

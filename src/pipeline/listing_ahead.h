@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,9 +42,14 @@ using listing_nodes = std::vector<std::shared_ptr<listing_node>>;
 // Whether a comes before b in the walk: depth first, in name order.
 bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
 
+// How deep below the start directory nodes are made. A node holds the nodes
+// below it, and freeing one frees those recursively: the bound keeps that
+// recursion shallow on any thread's stack. The walk lists deeper ones itself.
+constexpr std::size_t max_listing_depth = 64;
+
 // A node for each subdirectory of the directory at parent_path and
-// parent_place (both empty for the start directory), in the same order.
-// Throws std::bad_alloc.
+// parent_place (both empty for the start directory), in the same order;
+// none below max_listing_depth. Throws std::bad_alloc.
 listing_nodes nodes_below(const std::string& parent_path, const std::vector<std::uint32_t>& parent_place,
                           const name_list& subdirectories);
 
