@@ -65,17 +65,24 @@ TEST(line_counting, each_token_adds_to_its_counters)
         {CODE_BOTH_COMMENTS_LINE, {1, 1, 1, 1, 1, 0, 0}},
         {END_OF_INPUT, {0, 0, 0, 0, 0, 0, 0}},
     };
+    const auto expect_tally = [](const line_tally& tally, const line_tally& expected, line_count times) {
+        EXPECT_EQ(tally.total, times * expected.total);
+        EXPECT_EQ(tally.code, times * expected.code);
+        EXPECT_EQ(tally.commented, times * expected.commented);
+        EXPECT_EQ(tally.cpp_comment, times * expected.cpp_comment);
+        EXPECT_EQ(tally.c_comment, times * expected.c_comment);
+        EXPECT_EQ(tally.empty, times * expected.empty);
+        EXPECT_EQ(tally.brace, times * expected.brace);
+    };
     for (const row& r : rows) {
         SCOPED_TRACE(r.token);
         line_tally tally;
         add_token(tally, r.token);
-        EXPECT_EQ(tally.total, r.expected.total);
-        EXPECT_EQ(tally.code, r.expected.code);
-        EXPECT_EQ(tally.commented, r.expected.commented);
-        EXPECT_EQ(tally.cpp_comment, r.expected.cpp_comment);
-        EXPECT_EQ(tally.c_comment, r.expected.c_comment);
-        EXPECT_EQ(tally.empty, r.expected.empty);
-        EXPECT_EQ(tally.brace, r.expected.brace);
+        expect_tally(tally, r.expected, 1);
+        // Counted by kind, three times over, and turned into a tally at the end.
+        line_kind_counts counts;
+        for (int i = 0; i < 3; ++i) count_token(counts, r.token);
+        expect_tally(tally_of(counts), r.expected, 3);
     }
 }
 

@@ -19,15 +19,17 @@ void count_lines(file_job& job, unsigned char* buffer)
         job.fatal_message = scanner_out_of_memory;
     } else {
         line_scanner scanner(file, buffer);
+        line_kind_counts lines;
         for (;;) {
             const int token = scanner.next_token();
             if (token == SCAN_READ_FAILED) {
                 job.fatal_message = scanner_read_failed;
                 break;
             }
-            add_token(job.tally, token);
+            count_token(lines, token);
             if (is_end_token(token)) break;
         }
+        job.tally = tally_of(lines);
         job.default_rule_bytes = scanner.default_rule_bytes();
         job.bytes_read = scanner.bytes_read();
     }

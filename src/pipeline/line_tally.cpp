@@ -1,7 +1,5 @@
 #include "line_tally.h"
 
-#include "scanner/line_tokens.h"
-
 namespace {
 
 // What one line of each kind adds to a tally (kinds 1 to 9; 0 is END_OF_INPUT).
@@ -19,6 +17,18 @@ constexpr line_tally line_of_kind[10] = {
     {1, 1, 1, 1, 1, 0, 0},  // CODE_BOTH_COMMENTS_LINE
 };
 
+// Adds n lines of one kind.
+void add_lines(line_tally& sum, const line_tally& line, line_count n)
+{
+    sum.total += n * line.total;
+    sum.code += n * line.code;
+    sum.commented += n * line.commented;
+    sum.cpp_comment += n * line.cpp_comment;
+    sum.c_comment += n * line.c_comment;
+    sum.empty += n * line.empty;
+    sum.brace += n * line.brace;
+}
+
 }  // namespace
 
 void add_token(line_tally& tally, int token)
@@ -26,6 +36,13 @@ void add_token(line_tally& tally, int token)
     const int kind = line_kind(token);
     if (kind <= 0 || kind > 9) return;
     add_tally(tally, line_of_kind[kind]);
+}
+
+line_tally tally_of(const line_kind_counts& counts)
+{
+    line_tally tally;
+    for (int kind = 1; kind < 10; ++kind) add_lines(tally, line_of_kind[kind], counts.of_kind[kind]);
+    return tally;
 }
 
 void add_tally(line_tally& sum, const line_tally& file)
