@@ -55,12 +55,3 @@ line_scanner::line_scanner(platform_file input, unsigned char* buffer)
 {
     if (!platform_regular_file_size(input, blocks_.size)) blocks_.size = -1;
 }
-
-int line_scanner::next_token()
-{
-    for (;;) {
-        const int entry = next_scan_entry(driver_);
-        if (entry != SCAN_DEFAULT_RULE) return entry;
-        ++default_rule_bytes_;
-    }
-}

@@ -16,8 +16,15 @@ public:
 
     // The next line token, an end code (1000 or more) once the input is
     // exhausted, or SCAN_READ_FAILED. The bytes that the default rule copies
-    // are counted, not printed.
-    int next_token();
+    // are counted, not printed. Inline: it runs once a line.
+    int next_token()
+    {
+        for (;;) {
+            const int entry = next_scan_entry(driver_);
+            if (entry != SCAN_DEFAULT_RULE) return entry;
+            ++default_rule_bytes_;
+        }
+    }
 
     long long default_rule_bytes() const { return default_rule_bytes_; }
     long long bytes_read() const { return blocks_.bytes_read; }
