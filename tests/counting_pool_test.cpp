@@ -130,7 +130,7 @@ TEST(listing_ahead, nodes_carry_path_and_place_in_walk_order_down_to_the_depth_b
 }
 
 // What a directory of the tree holds, read without the code under test.
-void read_lists(const std::string& path, name_list& files, name_list& subdirectories)
+void read_lists(const std::string& path, name_set& files, name_set& subdirectories)
 {
     for (const auto& entry : std::filesystem::directory_iterator(path)) {
         (entry.is_directory() ? subdirectories : files).push_back(entry.path().filename().string());
@@ -144,7 +144,7 @@ TEST(counting_pool, lists_ahead_of_a_walk_within_its_bound)
     POSIX_ONLY("links the POSIX platform");
     // Six directories, each with a file and four subdirectories of three files.
     temporary_tree tree;
-    name_list top;
+    name_set top;
     for (int a = 0; a < 6; ++a) {
         top.push_back(std::string("a").append(std::to_string(a)));
         for (int b = 0; b < 4; ++b) tree.make_directory(top.back() + "/b" + std::to_string(b));
@@ -193,7 +193,7 @@ TEST(counting_pool, lists_ahead_of_a_walk_within_its_bound)
                     came_to_listing(pool, node);
                     ++came_to;
                 }
-                name_list files, subdirectories;
+                name_set files, subdirectories;
                 read_lists(tree.path(node.path), files, subdirectories);
                 EXPECT_EQ(node.files, files) << node.path;
                 EXPECT_EQ(node.subdirectories, subdirectories) << node.path;

@@ -22,11 +22,11 @@ TEST(extension_set, case_insensitive_and_first_form_stays)
     EXPECT_EQ(set.count("cPp"), 1u);
 }
 
-TEST(name_list, sorted_in_unsigned_byte_order_shorter_first_without_repeats)
+TEST(name_set, sorted_in_unsigned_byte_order_shorter_first_without_repeats)
 {
-    name_list names = {"alpha.c", "Zeta.c", "a", "\xC3\xA9.c", "ab", "B", "a"};
+    name_set names = {"alpha.c", "Zeta.c", "a", "\xC3\xA9.c", "ab", "B", "a"};
     sort_names(names);
-    EXPECT_EQ(names, (name_list{"B", "Zeta.c", "a", "ab", "alpha.c", "\xC3\xA9.c"}));
+    EXPECT_EQ(names, (name_set{"B", "Zeta.c", "a", "ab", "alpha.c", "\xC3\xA9.c"}));
 }
 
 TEST(file_selection, extension_is_text_after_last_dot)

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-void sort_names(name_list& names)
+void sort_names(name_set& names)
 {
     std::sort(names.begin(), names.end(), byte_order_less{});
     names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
-void gather_names(directory_listing* listing, name_list& files, name_list& subdirectories)
+void gather_names(directory_listing* listing, name_set& files, name_set& subdirectories)
 {
     std::string name;
     entry_kind kind;

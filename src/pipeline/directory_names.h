@@ -18,15 +18,16 @@ struct byte_order_less {
     }
 };
 
-// Bare directory entry names. A listing gathers them as they come and sorts
+// Bare directory entry names, each held once, in byte order: an ordered set
+// kept as a sorted vector. A listing gathers the names as they come and sorts
 // them once (sort_names): a tree of names cost the walk a node and a
 // rebalancing for every file, on the one thread the whole run waits for.
-using name_list = std::vector<std::string>;
+using name_set = std::vector<std::string>;
 
 // Sorts names in byte order and drops repeats.
-void sort_names(name_list& names);
+void sort_names(name_set& names);
 
 // Reads the listing to its end into both lists, each sorted: regular files
 // (and links to them) into files, subdirectories but "." and ".." into
 // subdirectories. Special files and links to directories go into neither.
-void gather_names(directory_listing* listing, name_list& files, name_list& subdirectories);
+void gather_names(directory_listing* listing, name_set& files, name_set& subdirectories);

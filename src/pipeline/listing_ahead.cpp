@@ -10,7 +10,7 @@ bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std:
 }
 
 listing_nodes nodes_below(const std::string& parent_path, const std::vector<std::uint32_t>& parent_place,
-                          const name_list& subdirectories)
+                          const name_set& subdirectories)
 {
     listing_nodes nodes;
     if (parent_place.size() >= max_listing_depth) return nodes;
@@ -41,8 +41,8 @@ bool list_ahead(const platform_directory* base, listing_node& node)
                 gather_names(listing, node.files, node.subdirectories);
                 listed = true;
             } catch (const std::bad_alloc&) {
-                name_list().swap(node.files);
-                name_list().swap(node.subdirectories);
+                name_set().swap(node.files);
+                name_set().swap(node.subdirectories);
             }
             platform_close_listing(listing);
         }

@@ -31,7 +31,7 @@ struct listing_node {
     std::vector<std::uint32_t> place;  // its index among its siblings, and theirs of each directory above
     std::atomic<int> state{LISTING_WAITING};
     // Once it is done, read only after seeing the state (acquire):
-    name_list files, subdirectories;
+    name_set files, subdirectories;
     // A node for each subdirectory, in the same order, when its lister made
     // them; empty when it made none (the walk then may).
     std::vector<std::shared_ptr<listing_node>> below;
@@ -51,7 +51,7 @@ constexpr std::size_t max_listing_depth = 64;
 // parent_place (both empty for the start directory), in the same order;
 // none below max_listing_depth. Throws std::bad_alloc.
 listing_nodes nodes_below(const std::string& parent_path, const std::vector<std::uint32_t>& parent_place,
-                          const name_list& subdirectories);
+                          const name_set& subdirectories);
 
 // Takes a waiting node for the caller to list or to wait for; false when
 // somebody has taken it already.

@@ -38,7 +38,7 @@ platform_directory* hold_walk_directory(report_queue& report)
     return open_with_one_more_try(report, [](int& error) { return platform_hold_directory(error); });
 }
 
-void scan_directory(const platform_directory* directory, name_list& files, name_list& subdirectories,
+void scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
                     report_queue& report)
 {
     files.clear();

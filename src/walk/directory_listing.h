@@ -15,7 +15,7 @@ platform_directory* hold_walk_directory(report_queue& report);
 // order; both stay empty when it cannot be listed at all, or is none.
 // Special files and links to directories go into neither list. Out of descriptors, the listing is tried
 // exactly once more after the whole report is written.
-void scan_directory(const platform_directory* directory, name_list& files, name_list& subdirectories,
+void scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
                     report_queue& report);
 
 // Hands a held directory back to the report, which closes it once its files

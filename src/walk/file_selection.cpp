@@ -13,7 +13,7 @@ bool extension_of(const std::string& name, std::string& extension)
     return true;
 }
 
-void process_files(const std::string& label, const platform_directory* directory, name_list& files,
+void process_files(const std::string& label, const platform_directory* directory, name_set& files,
                    const run_options& options, const extension_set& extensions, report_queue& report)
 {
     bool header_added = false;
@@ -35,8 +35,8 @@ namespace {
 // ahead where a worker has them, else its own listing. With threads to list
 // ahead, nodes are made for subdirectories that have none.
 void list_directory(const platform_directory* directory, const std::string& path,
-                    const std::vector<std::uint32_t>& place, listing_node* ahead, name_list& files,
-                    name_list& subdirectories, listing_nodes& below, const run_options& options, report_queue& report)
+                    const std::vector<std::uint32_t>& place, listing_node* ahead, name_set& files,
+                    name_set& subdirectories, listing_nodes& below, const run_options& options, report_queue& report)
 {
     bool listed = false;
     if (ahead && !take_listing(*ahead)) {
@@ -64,10 +64,10 @@ void list_directory(const platform_directory* directory, const std::string& path
 }  // namespace
 
 void process_directory(const std::string& label, const std::string& path, const std::vector<std::uint32_t>& place,
-                       listing_node* ahead, name_list& subdirectories, listing_nodes& below, const run_options& options,
+                       listing_node* ahead, name_set& subdirectories, listing_nodes& below, const run_options& options,
                        const extension_set& extensions, report_queue& report)
 {
-    name_list files;
+    name_set files;
     platform_directory* const directory = hold_walk_directory(report);
     list_directory(directory, path, place, ahead, files, subdirectories, below, options, report);
     process_files(label, directory, files, options, extensions, report);

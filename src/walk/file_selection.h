@@ -13,10 +13,10 @@
 // The text after the last dot of a name, or false when the name has no dot.
 bool extension_of(const std::string& name, std::string& extension);
 
-// Counts, in list order, every file of a held directory whose extension is in
+// Counts, in set order, every file of a held directory whose extension is in
 // the extension set; in verbose mode under a table headed by the label. The
 // names of the files counted are moved into the report.
-void process_files(const std::string& label, const platform_directory* directory, name_list& files,
+void process_files(const std::string& label, const platform_directory* directory, name_set& files,
                    const run_options& options, const extension_set& extensions, report_queue& report);
 
 // The directory the walk is in, at path and place from the start directory
@@ -25,5 +25,5 @@ void process_files(const std::string& label, const platform_directory* directory
 // report. Its subdirectories go to the list (empty when it cannot be held or
 // listed), with their nodes, when there are any, in below.
 void process_directory(const std::string& label, const std::string& path, const std::vector<std::uint32_t>& place,
-                       listing_node* ahead, name_list& subdirectories, listing_nodes& below, const run_options& options,
+                       listing_node* ahead, name_set& subdirectories, listing_nodes& below, const run_options& options,
                        const extension_set& extensions, report_queue& report);

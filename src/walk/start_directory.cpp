@@ -6,7 +6,7 @@
 
 bool process_start_directory(const run_options& options, const extension_set& extensions, report_queue& report)
 {
-    name_list subdirectories;
+    name_set subdirectories;
     std::string label;
     int error = 0;
     const std::optional<std::string>& start_directory = options.start_directory;

@@ -44,7 +44,7 @@ bool leave_or_report(report_queue& report)
 
 }  // namespace
 
-bool walk_subdirectories(name_list& start_subdirectories, listing_nodes& start_below, const run_options& options,
+bool walk_subdirectories(name_set& start_subdirectories, listing_nodes& start_below, const run_options& options,
                          const extension_set& extensions, report_queue& report)
 {
     // For each directory entered, innermost last, its subdirectories in
@@ -53,36 +53,36 @@ bool walk_subdirectories(name_list& start_subdirectories, listing_nodes& start_b
     // the caller owns. path_components and place name the same
     // directories, so the three stacks always have as many entries.
     struct pending_subdirectories {
-        name_list names;
+        name_set names;
         std::size_t taken = 0;
         listing_nodes below;
     };
-    std::vector<pending_subdirectories> pending;
+    std::vector<pending_subdirectories> pending_sets;
     std::vector<std::string> path_components;
     std::vector<std::uint32_t> place;  // each directory's index among its siblings, as a listing node has it
     std::size_t start_taken = 0;
     for (;;) {
-        name_list& siblings = pending.empty() ? start_subdirectories : pending.back().names;
-        listing_nodes& nodes = pending.empty() ? start_below : pending.back().below;
-        std::size_t& taken = pending.empty() ? start_taken : pending.back().taken;
+        name_set& siblings = pending_sets.empty() ? start_subdirectories : pending_sets.back().names;
+        listing_nodes& nodes = pending_sets.empty() ? start_below : pending_sets.back().below;
+        std::size_t& taken = pending_sets.empty() ? start_taken : pending_sets.back().taken;
         if (taken < siblings.size()) {
             const std::size_t next = taken++;
             std::shared_ptr<listing_node> ahead = next < nodes.size() ? std::move(nodes[next]) : nullptr;
             report_event(report, report_kind::directory);
             if (!enter_or_report(siblings[next], report)) return false;
             path_components.push_back(std::move(siblings[next]));
-            pending.emplace_back();
+            pending_sets.emplace_back();
             place.push_back(static_cast<std::uint32_t>(next));
             process_directory(join_path_label(path_components), join_relative_path(path_components), place, ahead.get(),
-                              pending.back().names, pending.back().below, options, extensions, report);
+                              pending_sets.back().names, pending_sets.back().below, options, extensions, report);
             continue;
         }
-        if (pending.empty()) {
+        if (pending_sets.empty()) {
             start_subdirectories.clear();
             start_below.clear();
             return true;
         }
-        pending.pop_back();
+        pending_sets.pop_back();
         if (!leave_or_report(report)) return false;
         path_components.pop_back();
         place.pop_back();

@@ -17,5 +17,5 @@ std::string join_path_label(const std::vector<std::string>& path_components);
 // True when all were processed, with the current directory back where it
 // started; false when one could not be entered (the report's last entry
 // says which).
-bool walk_subdirectories(name_list& start_subdirectories, listing_nodes& start_below, const run_options& options,
+bool walk_subdirectories(name_set& start_subdirectories, listing_nodes& start_below, const run_options& options,
                          const extension_set& extensions, report_queue& report);
