@@ -20,15 +20,7 @@ void count_lines(file_job& job, unsigned char* buffer)
     } else {
         line_scanner scanner(file, buffer);
         line_kind_counts lines;
-        for (;;) {
-            const int token = scanner.next_token();
-            if (token == SCAN_READ_FAILED) {
-                job.fatal_message = scanner_read_failed;
-                break;
-            }
-            count_token(lines, token);
-            if (is_end_token(token)) break;
-        }
+        if (scanner.count_lines(lines.of_kind) == SCAN_READ_FAILED) job.fatal_message = scanner_read_failed;
         job.tally = tally_of(lines);
         job.default_rule_bytes = scanner.default_rule_bytes();
         job.bytes_read = scanner.bytes_read();

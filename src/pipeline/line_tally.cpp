@@ -1,5 +1,7 @@
 #include "line_tally.h"
 
+#include "scanner/line_tokens.h"
+
 namespace {
 
 // What one line of each kind adds to a tally (kinds 1 to 9; 0 is END_OF_INPUT).

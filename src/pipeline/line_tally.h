@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "scanner/line_tokens.h"
-
 // Counters are 64-bit so that no count wraps, however large the tree.
 using line_count = std::int64_t;
 
@@ -28,19 +26,14 @@ struct run_totals {
 // Adds one line token to a tally; END_OF_INPUT adds nothing.
 void add_token(line_tally& tally, int token);
 
-// The lines of a file by kind (line_kind: 1 to 9, 0 for the end code): one
-// increment a line while the file is scanned, where adding each line to
-// every counter it adds to cost a sixth of a one-thread run over one large
-// file. tally_of turns them into the file's tally at its end.
+// The lines of a file by kind (line_kind: 1 to 9, 0 for the end code), as
+// the scanner counts them (line_scanner::count_lines): one increment a line,
+// where adding each line to every counter it adds to cost a sixth of a
+// one-thread run over one large file. tally_of turns them into the file's
+// tally at its end.
 struct line_kind_counts {
     line_count of_kind[10] = {};
 };
-
-inline void count_token(line_kind_counts& counts, int token)
-{
-    const unsigned kind = static_cast<unsigned>(line_kind(token));
-    if (kind < 10) ++counts.of_kind[kind];
-}
 
 line_tally tally_of(const line_kind_counts& counts);
 

@@ -55,3 +55,28 @@ line_scanner::line_scanner(platform_file input, unsigned char* buffer)
 {
     if (!platform_regular_file_size(input, blocks_.size)) blocks_.size = -1;
 }
+
+int line_scanner::count_lines(std::int64_t (&lines_of_kind)[10])
+{
+    for (;;) {
+        // The entries in hand are line tokens (1 to 9) and the default rule's bytes.
+        const int* const entries = driver_.found.entries;
+        for (int i = driver_.next_found; i < driver_.found.count; ++i) {
+            const int entry = entries[i];
+            if (entry == SCAN_DEFAULT_RULE)
+                ++default_rule_bytes_;
+            else if (static_cast<unsigned>(entry) < 10)
+                ++lines_of_kind[entry];
+        }
+        driver_.next_found = driver_.found.count;
+        const int entry = next_scan_entry_after_batch(driver_);
+        if (entry == SCAN_READ_FAILED) return entry;
+        if (entry == SCAN_DEFAULT_RULE) {
+            ++default_rule_bytes_;
+            continue;
+        }
+        const unsigned kind = static_cast<unsigned>(line_kind(entry));
+        if (kind < 10) ++lines_of_kind[kind];
+        if (is_end_token(entry)) return entry;
+    }
+}

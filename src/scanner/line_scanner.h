@@ -4,6 +4,8 @@
 // buffer stay the caller's.
 #pragma once
 
+#include <cstdint>
+
 #include "line_tokens.h"
 #include "platform/platform.h"
 #include "scan_driver.h"
@@ -25,6 +27,12 @@ public:
             ++default_rule_bytes_;
         }
     }
+
+    // Scans the rest of the input as next_token would, adding each line to
+    // lines_of_kind by its kind (line_kind: 1 to 9, 0 for the end code), in
+    // one pass over the entries in hand with no call a line. Returns the end
+    // code, or SCAN_READ_FAILED.
+    int count_lines(std::int64_t (&lines_of_kind)[10]);
 
     long long default_rule_bytes() const { return default_rule_bytes_; }
     long long bytes_read() const { return blocks_.bytes_read; }
