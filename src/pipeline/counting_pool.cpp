@@ -166,12 +166,12 @@ void add_listings(counting_pool& pool, const listing_nodes& nodes)
     {
         std::lock_guard<std::mutex> held(pool.listing_lock);
         for (const std::shared_ptr<listing_node>& node : nodes) {
-            pool.listings.push_back(node);
+            pool.listings.push_back(node);  // may throw: the count stays that of the heap
             std::push_heap(pool.listings.begin(), pool.listings.end(), comes_later);
+            // Sequentially consistent, with a sleeping worker's wait
+            // condition, as for published.
+            pool.listings_waiting.fetch_add(1);
         }
-        // Sequentially consistent, with a sleeping worker's wait condition,
-        // as for published.
-        pool.listings_waiting.fetch_add(static_cast<int>(nodes.size()));
     }
     wake_if_nobody_spins(pool);
 }

@@ -34,19 +34,21 @@ bool take_listing(listing_node& node)
 bool list_ahead(const platform_directory* base, listing_node& node)
 {
     int error = 0;
+    platform_directory* directory = nullptr;
+    directory_listing* listing = nullptr;
     bool listed = false;
-    if (platform_directory* const directory = platform_hold_directory_below(base, node.path, error)) {
-        if (directory_listing* const listing = platform_open_listing(directory, error)) {
-            try {
-                gather_names(listing, node.files, node.subdirectories);
-                listed = true;
-            } catch (const std::bad_alloc&) {
-                name_set().swap(node.files);
-                name_set().swap(node.subdirectories);
-            }
-            platform_close_listing(listing);
+    try {  // a worker's thread must not end in an exception: out of memory, the walk lists it
+        directory = platform_hold_directory_below(base, node.path, error);
+        if (directory) listing = platform_open_listing(directory, error);
+        if (listing) {
+            gather_names(listing, node.files, node.subdirectories);
+            listed = true;
         }
-        platform_close_directory(directory);
+    } catch (const std::bad_alloc&) {
+        name_set().swap(node.files);
+        name_set().swap(node.subdirectories);
     }
+    if (listing) platform_close_listing(listing);
+    platform_close_directory(directory);
     return listed;
 }
