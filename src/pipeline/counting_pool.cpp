@@ -165,6 +165,7 @@ void add_listings(counting_pool& pool, const listing_nodes& nodes)
     if (nodes.empty()) return;
     {
         std::lock_guard<std::mutex> held(pool.listing_lock);
+        if (pool.listings_closed) return;
         for (const std::shared_ptr<listing_node>& node : nodes) {
             pool.listings.push_back(node);  // may throw: the count stays that of the heap
             std::push_heap(pool.listings.begin(), pool.listings.end(), comes_later);
@@ -450,10 +451,12 @@ namespace {
 void end_workers(counting_pool& pool)
 {
     {
-        // Nodes not taken stay waiting, for the walk to list itself.
+        // Nodes not taken stay waiting, for the walk to list itself; a worker
+        // that lists one meanwhile adds no more, so that the workers can end.
         std::lock_guard<std::mutex> held(pool.listing_lock);
         pool.listings.clear();
         pool.listings_waiting.store(0);
+        pool.listings_closed = true;
     }
     if (!pool.workers.empty()) {
         pool.stopping.store(true);

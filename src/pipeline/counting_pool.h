@@ -53,6 +53,7 @@ struct counting_pool {
     std::mutex listing_lock;
     listing_nodes listings;
     std::atomic<int> listings_waiting{0};        // nodes in listings, changed under listing_lock
+    bool listings_closed = false;                // under listing_lock: the workers end, none is added
     platform_directory* listing_base = nullptr;  // the start directory, held while workers may list ahead
     // The names in nodes listed and not yet come to by the walk, and their
     // bound (some 16 MiB of names): at the bound, workers list no more and
