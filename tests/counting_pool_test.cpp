@@ -185,13 +185,13 @@ TEST(counting_pool, lists_ahead_of_a_walk_within_its_bound)
             // for, with the lists the directory holds either way.
             int came_to = 0;
             const std::function<void(listing_node&)> visit = [&](listing_node& node) {
-                if (take_listing(node)) {
-                    ASSERT_TRUE(list_ahead(pool.listing_base, node)) << node.path;
-                } else {
-                    wait_for_listing(pool, node);
+                if (come_to_listing(pool, node)) {
                     ASSERT_EQ(node.state.load(), LISTING_DONE) << node.path;
-                    came_to_listing(pool, node);
                     ++came_to;
+                } else {
+                    // Taken here, not failed: none of these listings may fail.
+                    ASSERT_EQ(node.state.load(), LISTING_TAKEN) << node.path;
+                    ASSERT_TRUE(list_ahead(pool.listing_base, node)) << node.path;
                 }
                 name_set files, subdirectories;
                 read_lists(tree.path(node.path), files, subdirectories);

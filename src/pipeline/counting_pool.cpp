@@ -89,6 +89,31 @@ void wake(std::mutex& lock, std::condition_variable& condition, bool all = false
         condition.notify_one();
 }
 
+// A worker has finished what the caller may wait for (a file's job or a
+// listing node), having stored its done state: wakes the caller if it sleeps
+// for just that. Sequentially consistent, with the caller's store of awaited
+// and its load of the done state in wait_until_done: either the worker sees
+// the caller waiting and wakes it, or the caller sees the state. The caller
+// is woken for what it waits for only: woken for every job done, it spent the
+// end of a run going to sleep and waking again.
+void finished(counting_pool& pool, const void* what)
+{
+    if (pool.awaited.load() == what) wake(pool.lock, pool.awaited_done);
+}
+
+// The caller waits for a worker to finish what: spinning only on a
+// processor that no busy worker needs, then asleep until woken for it.
+template <class condition>
+void wait_until_done(counting_pool& pool, const void* what, condition done)
+{
+    const int busy = pool.started_workers.load() - pool.idle_workers.load();
+    if (busy < pool.processors && spin_until(done)) return;
+    std::unique_lock<std::mutex> held(pool.lock);
+    pool.awaited.store(what);
+    pool.awaited_done.wait(held, done);
+    pool.awaited.store(nullptr);
+}
+
 bool room_ahead(const counting_pool& pool) { return pool.names_ahead.load() < pool.max_names_ahead; }
 
 // The heap's order: the node the walk comes to first on top.
@@ -194,10 +219,8 @@ void list_here(counting_pool& pool, listing_node& node)
             }
         }
     }
-    // Sequentially consistent, with the caller's store of awaited_listing and
-    // its load of the state in wait_for_listing, as for a file's done.
     node.state.store(listed ? LISTING_DONE : LISTING_FAILED);
-    if (pool.awaited_listing.load() == &node) wake(pool.lock, pool.file_finished);
+    finished(pool, &node);
 }
 
 void work(counting_pool& pool, unsigned char* buffer)
@@ -225,13 +248,8 @@ void work(counting_pool& pool, unsigned char* buffer)
         // went to sleep and woke again some 8,000 times, where 2,800 do now.
         if (untaken(pool) >= wake_batch) wake_if_nobody_spins(pool);
         count_job(*job, buffer);
-        // Sequentially consistent, with the caller's store of awaited and its
-        // load of done in wait_for: either this worker sees the caller
-        // waiting for this job and wakes it, or the caller sees it done. The
-        // caller is woken for the job it waits for only: woken for every job
-        // done, it spent the end of a run going to sleep and waking again.
         job->done.store(true);
-        if (pool.awaited.load() == job) wake(pool.lock, pool.file_finished);
+        finished(pool, job);
     }
     delete_input_buffer(buffer);
 }
@@ -403,13 +421,7 @@ void wait_for(counting_pool& pool, file_job& job)
         count_and_finish_here(pool, job);
         return;
     }
-    // Spin only on a processor that no busy worker needs.
-    const int busy = pool.started_workers.load() - pool.idle_workers.load();
-    if (busy < pool.processors && spin_until(done)) return;
-    std::unique_lock<std::mutex> held(pool.lock);
-    pool.awaited.store(&job);
-    pool.file_finished.wait(held, done);
-    pool.awaited.store(nullptr);
+    wait_until_done(pool, &job, done);
 }
 
 void start_listing_ahead(counting_pool& pool)
@@ -419,7 +431,8 @@ void start_listing_ahead(counting_pool& pool)
     pool.listing_base = platform_hold_directory(error);
 }
 
-bool lists_ahead(const counting_pool& pool) { return pool.listing_base && pool.thread_limit > 1 && room_ahead(pool); }
+// The base is held only while there are threads that may list.
+bool lists_ahead(const counting_pool& pool) { return pool.listing_base && room_ahead(pool); }
 
 void hand_over_listings(counting_pool& pool, const listing_nodes& nodes)
 {
@@ -427,21 +440,14 @@ void hand_over_listings(counting_pool& pool, const listing_nodes& nodes)
     start_worker_if_needed(pool, 2);
 }
 
-void wait_for_listing(counting_pool& pool, listing_node& node)
+bool come_to_listing(counting_pool& pool, listing_node& node)
 {
+    if (take_listing(node)) return false;
     const auto done = [&] { return node.state.load() >= LISTING_DONE; };
-    if (done()) return;
-    const int busy = pool.started_workers.load() - pool.idle_workers.load();
-    if (busy < pool.processors && spin_until(done)) return;
-    std::unique_lock<std::mutex> held(pool.lock);
-    pool.awaited_listing.store(&node);
-    pool.file_finished.wait(held, done);
-    pool.awaited_listing.store(nullptr);
-}
-
-void came_to_listing(counting_pool& pool, const listing_node& node)
-{
+    if (!done()) wait_until_done(pool, &node, done);
+    if (node.state.load() != LISTING_DONE) return false;
     pool.names_ahead.fetch_sub(static_cast<long long>(node.files.size() + node.subdirectories.size()));
+    return true;
 }
 
 namespace {

@@ -42,11 +42,11 @@ struct counting_pool {
     std::atomic<int> started_workers{0};
     std::atomic<int> spinning_workers{0};
     std::atomic<int> sleeping_workers{0};
-    std::atomic<file_job*> awaited{nullptr};  // the job the caller sleeps for, if any
+    std::atomic<const void*> awaited{nullptr};  // the job or listing node the caller sleeps for, if any
     std::atomic<bool> stopping{false};
-    std::mutex lock;                        // for sleeping only
-    std::condition_variable work_arrived;   // a job is waiting, or the pool stops
-    std::condition_variable file_finished;  // the awaited job is done
+    std::mutex lock;                       // for sleeping only
+    std::condition_variable work_arrived;  // a job is waiting, or the pool stops
+    std::condition_variable awaited_done;  // the awaited job or listing node is done
     // Directories to list ahead of the walk: a heap with the one the walk
     // comes to first on top, so that what the walk needs next is listed
     // first, not what was added last. Any thread adds to it.
@@ -61,7 +61,6 @@ struct counting_pool {
     // one directory for each worker.
     std::atomic<long long> names_ahead{0};
     long long max_names_ahead = 1 << 18;
-    std::atomic<listing_node*> awaited_listing{nullptr};  // the node the caller sleeps for, if any
     std::vector<std::jthread> workers;
     unsigned char* caller_buffer = nullptr;  // for the jobs counted on the caller's thread
 
@@ -106,11 +105,11 @@ bool lists_ahead(const counting_pool& pool);
 // nodes that nobody takes the walk lists itself when it comes to them.
 void hand_over_listings(counting_pool& pool, const listing_nodes& nodes);
 
-// Returns once a node that somebody took is done or failed.
-void wait_for_listing(counting_pool& pool, listing_node& node);
-
-// The walk has come to a node listed ahead: its names are its own now.
-void came_to_listing(counting_pool& pool, const listing_node& node);
+// The walk has come to a node. True when it was listed ahead (waiting for a
+// worker that has it in hand): its lists are then the caller's, and no
+// longer count toward the bound. False when it failed, or nobody had taken
+// it, which the caller has now done: the caller lists the directory itself.
+bool come_to_listing(counting_pool& pool, listing_node& node);
 
 // Ends the workers once they are idle. Every job handed over must be done.
 void stop_pool(counting_pool& pool);

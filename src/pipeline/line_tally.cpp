@@ -19,7 +19,7 @@ constexpr line_tally line_of_kind[10] = {
     {1, 1, 1, 1, 1, 0, 0},  // CODE_BOTH_COMMENTS_LINE
 };
 
-// Adds n lines of one kind.
+// Adds n times a tally: n lines of one kind, or one file's tally once.
 void add_lines(line_tally& sum, const line_tally& line, line_count n)
 {
     sum.total += n * line.total;
@@ -47,13 +47,4 @@ line_tally tally_of(const line_kind_counts& counts)
     return tally;
 }
 
-void add_tally(line_tally& sum, const line_tally& file)
-{
-    sum.total += file.total;
-    sum.code += file.code;
-    sum.commented += file.commented;
-    sum.cpp_comment += file.cpp_comment;
-    sum.c_comment += file.c_comment;
-    sum.empty += file.empty;
-    sum.brace += file.brace;
-}
+void add_tally(line_tally& sum, const line_tally& file) { add_lines(sum, file, 1); }

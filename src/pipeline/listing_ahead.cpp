@@ -1,12 +1,11 @@
 #include "listing_ahead.h"
 
-#include <algorithm>
 #include <new>
 
 bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
 {
-    // A directory comes before those below it, which its place begins.
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    // A directory comes before those below it, whose places its own begins.
+    return a < b;
 }
 
 listing_nodes nodes_below(const std::string& parent_path, const std::vector<std::uint32_t>& parent_place,

@@ -53,8 +53,8 @@ constexpr std::size_t max_listing_depth = 64;
 listing_nodes nodes_below(const std::string& parent_path, const std::vector<std::uint32_t>& parent_place,
                           const name_set& subdirectories);
 
-// Takes a waiting node for the caller to list or to wait for; false when
-// somebody has taken it already.
+// Takes a waiting node for the caller to list; false when somebody has
+// taken it already.
 bool take_listing(listing_node& node);
 
 // Lists a taken node from base, the held start directory, into its lists;

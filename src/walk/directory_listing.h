@@ -11,10 +11,11 @@
 // tried exactly once more after the whole report is written.
 platform_directory* hold_walk_directory(report_queue& report);
 
-// Empties both lists and fills them from a held directory, each in byte
+// Empties both sets and fills them from a held directory, each in byte
 // order; both stay empty when it cannot be listed at all, or is none.
-// Special files and links to directories go into neither list. Out of descriptors, the listing is tried
-// exactly once more after the whole report is written.
+// Special files and links to directories go into neither set. Out of
+// descriptors, the listing is tried exactly once more after the whole
+// report is written.
 void scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
                     report_queue& report);
 

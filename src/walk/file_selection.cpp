@@ -31,30 +31,35 @@ void process_files(const std::string& label, const platform_directory* directory
 
 namespace {
 
+// The components joined by '/': the path from the start directory.
+std::string join_relative_path(const std::vector<std::string>& path_components)
+{
+    std::string path;
+    for (const std::string& component : path_components) {
+        if (!path.empty()) path += '/';
+        path += component;
+    }
+    return path;
+}
+
 // The lists of a directory that the walk has entered and holds: those listed
 // ahead where a worker has them, else its own listing. With threads to list
 // ahead, nodes are made for subdirectories that have none.
-void list_directory(const platform_directory* directory, const std::string& path,
+void list_directory(const platform_directory* directory, const std::vector<std::string>& path_components,
                     const std::vector<std::uint32_t>& place, listing_node* ahead, name_set& files,
                     name_set& subdirectories, listing_nodes& below, const run_options& options, report_queue& report)
 {
-    bool listed = false;
-    if (ahead && !take_listing(*ahead)) {
-        wait_for_listing(report.pool, *ahead);
-        if (ahead->state.load(std::memory_order_acquire) == LISTING_DONE) {
-            came_to_listing(report.pool, *ahead);
-            if (directory) {
-                files = std::move(ahead->files);
-                subdirectories = std::move(ahead->subdirectories);
-                below = std::move(ahead->below);
-                listed = true;
-            }
-        }
+    // A directory that could not be held counts as empty, listed ahead or not.
+    if (ahead && come_to_listing(report.pool, *ahead) && directory) {
+        files = std::move(ahead->files);
+        subdirectories = std::move(ahead->subdirectories);
+        below = std::move(ahead->below);
+    } else {
+        scan_directory(directory, files, subdirectories, report);
     }
-    if (!listed) scan_directory(directory, files, subdirectories, report);
     if (!options.recursive || subdirectories.empty() || !below.empty() || !lists_ahead(report.pool)) return;
     try {
-        below = nodes_below(path, place, subdirectories);
+        below = nodes_below(join_relative_path(path_components), place, subdirectories);
         hand_over_listings(report.pool, below);
     } catch (const std::bad_alloc&) {
         // Whatever has no node, or was not handed over, the walk lists itself.
@@ -63,13 +68,14 @@ void list_directory(const platform_directory* directory, const std::string& path
 
 }  // namespace
 
-void process_directory(const std::string& label, const std::string& path, const std::vector<std::uint32_t>& place,
-                       listing_node* ahead, name_set& subdirectories, listing_nodes& below, const run_options& options,
-                       const extension_set& extensions, report_queue& report)
+void process_directory(const std::string& label, const std::vector<std::string>& path_components,
+                       const std::vector<std::uint32_t>& place, listing_node* ahead, name_set& subdirectories,
+                       listing_nodes& below, const run_options& options, const extension_set& extensions,
+                       report_queue& report)
 {
     name_set files;
     platform_directory* const directory = hold_walk_directory(report);
-    list_directory(directory, path, place, ahead, files, subdirectories, below, options, report);
+    list_directory(directory, path_components, place, ahead, files, subdirectories, below, options, report);
     process_files(label, directory, files, options, extensions, report);
     release_directory(report, directory);
 }

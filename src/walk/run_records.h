@@ -1,5 +1,5 @@
 // The records that the walk shares with the command line: the options and
-// the extensions to count. The name lists of a directory listing live with the
+// the extensions to count. The name sets of a directory listing live with the
 // pipeline (pipeline/directory_names.h), the line counters with the report
 // (pipeline/line_tally.h).
 #pragma once

@@ -23,6 +23,6 @@ bool process_start_directory(const run_options& options, const extension_set& ex
     // by its path from the start directory, held for as long as they may be.
     if (options.recursive) start_listing_ahead(report.pool);
     listing_nodes below;
-    process_directory(label, std::string(), {}, nullptr, subdirectories, below, options, extensions, report);
+    process_directory(label, {}, {}, nullptr, subdirectories, below, options, extensions, report);
     return options.recursive ? walk_subdirectories(subdirectories, below, options, extensions, report) : true;
 }

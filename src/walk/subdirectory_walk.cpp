@@ -15,17 +15,6 @@ std::string join_path_label(const std::vector<std::string>& path_components)
 
 namespace {
 
-// The components joined by '/': the path from the start directory.
-std::string join_relative_path(const std::vector<std::string>& path_components)
-{
-    std::string path;
-    for (const std::string& component : path_components) {
-        if (!path.empty()) path += '/';
-        path += component;
-    }
-    return path;
-}
-
 bool enter_or_report(const std::string& name, report_queue& report)
 {
     int error = 0;
@@ -73,7 +62,7 @@ bool walk_subdirectories(name_set& start_subdirectories, listing_nodes& start_be
             path_components.push_back(std::move(siblings[next]));
             pending_sets.emplace_back();
             place.push_back(static_cast<std::uint32_t>(next));
-            process_directory(join_path_label(path_components), join_relative_path(path_components), place, ahead.get(),
+            process_directory(join_path_label(path_components), path_components, place, ahead.get(),
                               pending_sets.back().names, pending_sets.back().below, options, extensions, report);
             continue;
         }
