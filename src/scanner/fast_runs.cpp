@@ -175,7 +175,13 @@ void derive_code_lines(fast_runs& runs)
                     run.slash_slash_after = end.next;
                 }
             }
-            if (is_go(star) && runs.of_state[star.next].kind == RUN_C_COMMENT) run.slash_star = star.next;
+            if (is_go(star) && runs.of_state[star.next].kind == RUN_C_COMMENT) {
+                run.slash_star = star.next;
+                const state_run& comment = runs.of_state[star.next];
+                if (comment.star_class == CLASS_ASTERISK && comment.closer_class == CLASS_SLASH && !comment.stops &&
+                    in[comment.closed_state])
+                    run.slash_star_closed = comment.closed_state;
+            }
         }
         const int quotes[2] = {CLASS_DOUBLE_QUOTE, CLASS_SINGLE_QUOTE};
         for (int q = 0; q < 2; ++q) {
@@ -225,6 +231,8 @@ std::vector<std::string> describe_fast_runs(const fast_runs& runs)
         if (run.kind == RUN_CODE_LINES) {
             if (run.slash_slash) line += std::string(", // to ") + automaton_state_names[run.slash_slash];
             if (run.slash_star) line += std::string(", /* to ") + automaton_state_names[run.slash_star];
+            if (run.slash_star_closed)
+                line += std::string(", /* */ to ") + automaton_state_names[run.slash_star_closed];
             if (run.opens[0]) line += std::string(", \" to ") + automaton_state_names[run.opens[0]];
             if (run.opens[1]) line += std::string(", ' to ") + automaton_state_names[run.opens[1]];
         }

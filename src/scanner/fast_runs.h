@@ -45,6 +45,10 @@ struct alignas(64) state_run {
     std::uint16_t line_end[4] = {};
     std::uint8_t slash_slash = 0, slash_slash_token = 0, slash_slash_after = 0;  // "//": its C++ comment state
     std::uint8_t slash_star = 0;                                                 // "/*": its C comment state
+    // The state after a C comment from "/*" here that closes in the window,
+    // where its run closes with a star and a slash and nothing but a CR
+    // stops it, and the state after it is of this run again.
+    std::uint8_t slash_star_closed = 0;
     std::uint8_t opens[2] = {};  // the literals that a double and a single quote open, closing back into this run
     // (0 in any of these means none: S_FILE_START, which no transition reaches.)
 
