@@ -194,6 +194,26 @@ void derive_code_lines(fast_runs& runs)
     }
 }
 
+// The steps of whole comment lines, from each code-lines state's own steps:
+// the marks before the comment, the comment's run, and for a C comment the
+// marks after it and the line end.
+void derive_comment_lines(fast_runs& runs)
+{
+    for (int s = 0; s < automaton_state_count; ++s) {
+        state_run& run = runs.of_state[s];
+        if (run.kind != RUN_CODE_LINES) continue;
+        for (int before = NO_MARK; before <= MARKS; ++before) {
+            const state_run& here = runs.of_state[run.after_marks[before]];
+            if (here.slash_slash)
+                run.cpp_comment_line[before] =
+                    static_cast<std::uint16_t>(here.slash_slash_token | here.slash_slash_after << 8);
+            if (here.slash_star_closed)
+                for (int after = NO_MARK; after <= MARKS; ++after)
+                    run.c_comment_line[before][after] = runs.of_state[here.slash_star_closed].line_end[after];
+        }
+    }
+}
+
 const char* const run_kind_names[] = {"step", "staying", "code lines", "C comment", "literal", "C++ comment"};
 
 }  // namespace
@@ -206,6 +226,7 @@ fast_runs derive_fast_runs()
         if (derive_cpp_comment(s, run) || derive_literal(s, run) || derive_c_comment(s, run)) runs.of_state[s] = run;
     }
     derive_code_lines(runs);
+    derive_comment_lines(runs);
     for (int s = 0; s < automaton_state_count; ++s) {
         state_run& run = runs.of_state[s];
         if (run.kind != RUN_STEP) continue;

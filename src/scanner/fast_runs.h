@@ -51,6 +51,12 @@ struct alignas(64) state_run {
     std::uint8_t slash_star_closed = 0;
     std::uint8_t opens[2] = {};  // the literals that a double and a single quote open, closing back into this run
     // (0 in any of these means none: S_FILE_START, which no transition reaches.)
+    // A line from here that is marks (by mark_count), then a comment that ends
+    // on it, as a line end does: a C++ comment, or a C comment that closes on
+    // the line and is followed by marks (by mark_count). Each is token |
+    // state << 8, or 0 where the comment has no run here.
+    std::uint16_t cpp_comment_line[4] = {};
+    std::uint16_t c_comment_line[4][4] = {};
 
     // RUN_C_COMMENT
     std::uint8_t token = 0;  // what each line end returns
