@@ -199,17 +199,20 @@ void derive_code_lines(fast_runs& runs)
 // marks after it and the line end.
 void derive_comment_lines(fast_runs& runs)
 {
+    runs.comment_lines = true;
     for (int s = 0; s < automaton_state_count; ++s) {
         state_run& run = runs.of_state[s];
         if (run.kind != RUN_CODE_LINES) continue;
         for (int before = NO_MARK; before <= MARKS; ++before) {
             const state_run& here = runs.of_state[run.after_marks[before]];
-            if (here.slash_slash)
-                run.cpp_comment_line[before] =
-                    static_cast<std::uint16_t>(here.slash_slash_token | here.slash_slash_after << 8);
-            if (here.slash_star_closed)
-                for (int after = NO_MARK; after <= MARKS; ++after)
-                    run.c_comment_line[before][after] = runs.of_state[here.slash_star_closed].line_end[after];
+            if (!here.slash_slash || !here.slash_star_closed) {
+                runs.comment_lines = false;
+                continue;
+            }
+            run.cpp_comment_line[before] =
+                static_cast<std::uint16_t>(here.slash_slash_token | here.slash_slash_after << 8);
+            for (int after = NO_MARK; after <= MARKS; ++after)
+                run.c_comment_line[before][after] = runs.of_state[here.slash_star_closed].line_end[after];
         }
     }
 }

@@ -70,6 +70,7 @@ struct fast_runs {
     state_run of_state[automaton_state_count];
     class_set code_lines_stops = 0;  // the code-lines run's stops and cr_lf, the same in each of its states
     bool code_lines_cr_lf = false;
+    bool comment_lines = false;  // every state of the code-lines run has every step of a comment line
 };
 
 fast_runs derive_fast_runs();
