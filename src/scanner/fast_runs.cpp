@@ -177,10 +177,12 @@ void derive_code_lines(fast_runs& runs)
             }
             if (is_go(star) && runs.of_state[star.next].kind == RUN_C_COMMENT) {
                 run.slash_star = star.next;
-                const state_run& comment = runs.of_state[star.next];
+                state_run& comment = runs.of_state[star.next];
                 if (comment.star_class == CLASS_ASTERISK && comment.closer_class == CLASS_SLASH && !comment.stops &&
-                    in[comment.closed_state])
+                    in[comment.closed_state]) {
                     run.slash_star_closed = comment.closed_state;
+                    comment.star_slash_to_code_lines = true;
+                }
             }
         }
         const int quotes[2] = {CLASS_DOUBLE_QUOTE, CLASS_SINGLE_QUOTE};
