@@ -180,14 +180,14 @@ TEST(fast_runs, derived_from_the_table_as_expected)
     const std::vector<std::string> expected = {
         "FILE_START: step",
         "LINE_START: code lines, // to CPP_COMMENT, /* to C_COMMENT, /* */ to COMMENT_CLOSED, \" to STRING, ' to "
-        "CHAR, CR LF",
+        "CHAR, comment lines, CR LF",
         "LINE_START_NOBOL: staying",
         "LINE_START_CR: step",
         "BRACE: code lines, // to CPP_COMMENT, /* to C_COMMENT, /* */ to COMMENT_CLOSED, \" to STRING, ' to CHAR, "
-        "CR LF",
+        "comment lines, CR LF",
         "START_SLASH: step",
         "CODE: code lines, // to CODE_CPP_COMMENT, /* to CODE_IN_C_COMMENT, /* */ to CODE_COMMENT, \" to STRING, ' "
-        "to CHAR, CR LF",
+        "to CHAR, comment lines, CR LF",
         "CODE_SLASH: step",
         "STRING: literal",
         "STRING_ESCAPE: step",
@@ -196,15 +196,15 @@ TEST(fast_runs, derived_from_the_table_as_expected)
         "CHAR_ESCAPE: step",
         "CHAR_ESCAPE_CR: step",
         "COMMENT_CLOSED: code lines, // to BOTH_COMMENTS, /* to C_COMMENT, /* */ to COMMENT_CLOSED, \" to "
-        "STRING_WITH_COMMENT, ' to CHAR_WITH_COMMENT, CR LF",
+        "STRING_WITH_COMMENT, ' to CHAR_WITH_COMMENT, comment lines, CR LF",
         "COMMENT_CLOSED_SLASH: step",
         "CODE_COMMENT: code lines, // to CODE_BOTH_COMMENTS, /* to CODE_IN_C_COMMENT, /* */ to CODE_COMMENT, \" to "
-        "STRING_WITH_COMMENT, ' to CHAR_WITH_COMMENT, CR LF",
+        "STRING_WITH_COMMENT, ' to CHAR_WITH_COMMENT, comment lines, CR LF",
         "CODE_COMMENT_SLASH: step",
-        "C_COMMENT: C comment, CR LF",
+        "C_COMMENT: C comment, */ to COMMENT_CLOSED, CR LF",
         "C_COMMENT_STAR: staying",
         "C_COMMENT_CR: step",
-        "CODE_IN_C_COMMENT: C comment, CR LF",
+        "CODE_IN_C_COMMENT: C comment, */ to CODE_COMMENT, CR LF",
         "CODE_IN_C_COMMENT_STAR: staying",
         "CODE_IN_C_COMMENT_CR: step",
         "STRING_WITH_COMMENT: literal",
