@@ -283,6 +283,50 @@ TEST(line_scanner, every_place_across_a_window_end_agrees_with_the_plain_path)
     }
 }
 
+// After a comment that goes on over a window's end, the fast path takes the
+// lines that follow it from the window's masks where it can: random lines of
+// comments, code, braces and literals, with every kind of line end, after such
+// a comment of either kind, compared with the rule-list interpreter.
+TEST(line_scanner, lines_after_a_comment_over_a_window_end_agree_with_rule_list)
+{
+    const char* const before[] = {"", "", "  ", "x ", "{ ", "} ", "x{ "};
+    const char* const comments[] = {"// ", "// ", "/* ", "/*", "/**", "\"", "'", "", "/"};
+    const char* const closers[] = {" */", "*/", "**/", "", " *"};
+    const char* const after[] = {"", "", " y", " }", " \"q\"", " /* b */", " // d", "*", " /", " /*"};
+    const char* const ends[] = {"\n", "\n", "\n", "\r\n", "\r", ""};
+    const char text_bytes[] = {'a', 'a', ' ', '*', '/', '\r', '"', '{'};
+    std::mt19937 random(1222);
+    const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
+    for (int round = 0; round < 6000; ++round) {
+        // The first comment opens before the first window's end and ends after it.
+        const std::size_t opens_at = 40 + random() % 22;
+        std::string input(opens_at, 'p');
+        input += round % 2 ? "// " : "/* ";
+        input.append(70 - opens_at + random() % 20, 'c');
+        input += round % 2 ? "\n" : " */\n";
+        while (input.size() < 300) {
+            std::string text(random() % 12, ' ');
+            for (char& c : text) c = text_bytes[random() % sizeof text_bytes];
+            const std::string comment = pick(comments);
+            input += pick(before);
+            input += comment;
+            if (!comment.empty()) input += text;
+            if (comment.size() > 1 && comment[1] == '*') input += pick(closers);
+            if (comment == "\"" || comment == "'") input += comment;
+            input += pick(after);
+            input += pick(ends);
+        }
+        const reference_outcome reference = reference_scan(input);
+        for (scan_width width : scan_widths_here()) {
+            const scan_outcome fast = scan_memory(input, scan_path::fast, 0, width);
+            ASSERT_EQ(token_names(fast.tokens), token_names(reference.tokens))
+                << scan_width_name(width) << ", input " << testing::PrintToString(input);
+            ASSERT_EQ(fast.default_rule_bytes, reference.default_rule_bytes)
+                << scan_width_name(width) << ", input " << testing::PrintToString(input);
+        }
+    }
+}
+
 namespace {
 
 // The tokens of a file, one call each, and the default rule's bytes.

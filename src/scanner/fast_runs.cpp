@@ -261,7 +261,7 @@ std::vector<std::string> describe_fast_runs(const fast_runs& runs)
                 line += std::string(", /* */ to ") + automaton_state_names[run.slash_star_closed];
             if (run.opens[0]) line += std::string(", \" to ") + automaton_state_names[run.opens[0]];
             if (run.opens[1]) line += std::string(", ' to ") + automaton_state_names[run.opens[1]];
-            bool whole_comment_lines = true;
+            bool whole_comment_lines = runs.comment_lines;
             for (int before = NO_MARK; before <= MARKS; ++before) {
                 whole_comment_lines = whole_comment_lines && run.cpp_comment_line[before];
                 for (int after = NO_MARK; after <= MARKS; ++after)
