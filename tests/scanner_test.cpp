@@ -286,7 +286,8 @@ TEST(line_scanner, every_place_across_a_window_end_agrees_with_the_plain_path)
 // After a comment that goes on over a window's end, the fast path takes the
 // lines that follow it from the window's masks where it can: random lines of
 // comments, code, braces and literals, with every kind of line end, after such
-// a comment of either kind, compared with the rule-list interpreter.
+// a comment of either kind, at every place against the windows that follow,
+// compared with the rule-list interpreter.
 TEST(line_scanner, lines_after_a_comment_over_a_window_end_agree_with_rule_list)
 {
     const char* const before[] = {"", "", "  ", "x ", "{ ", "} ", "x{ "};
@@ -297,32 +298,36 @@ TEST(line_scanner, lines_after_a_comment_over_a_window_end_agree_with_rule_list)
     const char text_bytes[] = {'a', 'a', ' ', '*', '/', '\r', '"', '{'};
     std::mt19937 random(1222);
     const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
-    for (int round = 0; round < 6000; ++round) {
-        // The first comment opens before the first window's end and ends after it.
-        const std::size_t opens_at = 40 + random() % 22;
-        std::string input(opens_at, 'p');
-        input += round % 2 ? "// " : "/* ";
-        input.append(70 - opens_at + random() % 20, 'c');
-        input += round % 2 ? "\n" : " */\n";
-        while (input.size() < 300) {
+    for (int round = 0; round < 1000; ++round) {
+        std::string lines;
+        while (lines.size() < 240) {
             std::string text(random() % 12, ' ');
             for (char& c : text) c = text_bytes[random() % sizeof text_bytes];
             const std::string comment = pick(comments);
-            input += pick(before);
-            input += comment;
-            if (!comment.empty()) input += text;
-            if (comment.size() > 1 && comment[1] == '*') input += pick(closers);
-            if (comment == "\"" || comment == "'") input += comment;
-            input += pick(after);
-            input += pick(ends);
+            lines += pick(before);
+            lines += comment;
+            if (!comment.empty()) lines += text;
+            if (comment.size() > 1 && comment[1] == '*') lines += pick(closers);
+            if (comment == "\"" || comment == "'") lines += comment;
+            lines += pick(after);
+            lines += pick(ends);
         }
-        const reference_outcome reference = reference_scan(input);
-        for (scan_width width : scan_widths_here()) {
-            const scan_outcome fast = scan_memory(input, scan_path::fast, 0, width);
-            ASSERT_EQ(token_names(fast.tokens), token_names(reference.tokens))
-                << scan_width_name(width) << ", input " << testing::PrintToString(input);
-            ASSERT_EQ(fast.default_rule_bytes, reference.default_rule_bytes)
-                << scan_width_name(width) << ", input " << testing::PrintToString(input);
+        // The first comment opens before the first window's end and ends
+        // after it; the lines then start at each place of a window.
+        for (std::size_t lines_at = 66; lines_at < 66 + 64; ++lines_at) {
+            std::string input(50, 'p');
+            input += round % 2 ? "// " : "/* ";
+            input.append(lines_at - input.size() - (round % 2 ? 1 : 4), 'c');
+            input += round % 2 ? "\n" : " */\n";
+            input += lines;
+            const reference_outcome reference = reference_scan(input);
+            for (scan_width width : scan_widths_here()) {
+                const scan_outcome fast = scan_memory(input, scan_path::fast, 0, width);
+                ASSERT_EQ(token_names(fast.tokens), token_names(reference.tokens))
+                    << scan_width_name(width) << ", input " << testing::PrintToString(input);
+                ASSERT_EQ(fast.default_rule_bytes, reference.default_rule_bytes)
+                    << scan_width_name(width) << ", input " << testing::PrintToString(input);
+            }
         }
     }
 }
