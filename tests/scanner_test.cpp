@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fast_widths.h"
 #include "program_runner.h"
 #include "reference_scanner.h"
 #include "scanner/line_scanner.h"
@@ -320,14 +321,7 @@ TEST(line_scanner, lines_after_a_comment_over_a_window_end_agree_with_rule_list)
             input.append(lines_at - input.size() - (round % 2 ? 1 : 4), 'c');
             input += round % 2 ? "\n" : " */\n";
             input += lines;
-            const reference_outcome reference = reference_scan(input);
-            for (scan_width width : scan_widths_here()) {
-                const scan_outcome fast = scan_memory(input, scan_path::fast, 0, width);
-                ASSERT_EQ(token_names(fast.tokens), token_names(reference.tokens))
-                    << scan_width_name(width) << ", input " << testing::PrintToString(input);
-                ASSERT_EQ(fast.default_rule_bytes, reference.default_rule_bytes)
-                    << scan_width_name(width) << ", input " << testing::PrintToString(input);
-            }
+            ASSERT_TRUE(fast_widths_agree(input, reference_scan(input)));
         }
     }
 }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "fast_widths.h"
 #include "reference_scanner.h"
 #include "scanner/automaton.h"
 #include "scanner/scan_memory.h"
@@ -129,12 +130,6 @@ TEST(line_scanner, every_transition_then_every_distinguishing_suffix)
         ASSERT_EQ(token_names(plain.tokens), token_names(reference.tokens))
             << "plain, input " << testing::PrintToString(input);
         ASSERT_EQ(plain.default_rule_bytes, reference.default_rule_bytes) << "input " << testing::PrintToString(input);
-        for (scan_width width : scan_widths_here()) {
-            const scan_outcome fast = scan_memory(input, scan_path::fast, 0, width);
-            ASSERT_EQ(token_names(fast.tokens), token_names(reference.tokens))
-                << scan_width_name(width) << ", input " << testing::PrintToString(input);
-            ASSERT_EQ(fast.default_rule_bytes, reference.default_rule_bytes)
-                << scan_width_name(width) << ", input " << testing::PrintToString(input);
-        }
+        ASSERT_TRUE(fast_widths_agree(input, reference));
     }
 }
