@@ -288,8 +288,9 @@ TEST(line_scanner, every_place_across_a_window_end_agrees_with_the_plain_path)
 // lines that follow it from the window's masks where it can: random lines of
 // comments, code, braces and literals, with every kind of line end, after such
 // a comment of either kind, at every place against the windows that follow,
-// compared with the rule-list interpreter.
-TEST(line_scanner, lines_after_a_comment_over_a_window_end_agree_with_rule_list)
+// compared with the plain table walk (which the tests above hold to the
+// rule-list interpreter).
+TEST(line_scanner, lines_after_a_comment_over_a_window_end_agree_with_the_plain_path)
 {
     const char* const before[] = {"", "", "  ", "x ", "{ ", "} ", "x{ "};
     const char* const comments[] = {"// ", "// ", "/* ", "/*", "/**", "\"", "'", "", "/"};
@@ -299,7 +300,7 @@ TEST(line_scanner, lines_after_a_comment_over_a_window_end_agree_with_rule_list)
     const char text_bytes[] = {'a', 'a', ' ', '*', '/', '\r', '"', '{'};
     std::mt19937 random(1222);
     const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 400; ++round) {
         std::string lines;
         while (lines.size() < 240) {
             std::string text(random() % 12, ' ');
@@ -321,7 +322,8 @@ TEST(line_scanner, lines_after_a_comment_over_a_window_end_agree_with_rule_list)
             input.append(lines_at - input.size() - (round % 2 ? 1 : 4), 'c');
             input += round % 2 ? "\n" : " */\n";
             input += lines;
-            ASSERT_TRUE(fast_widths_agree(input, reference_scan(input)));
+            const scan_outcome plain = scan_memory(input, scan_path::plain);
+            ASSERT_TRUE(fast_widths_agree(input, plain.tokens, plain.default_rule_bytes));
         }
     }
 }

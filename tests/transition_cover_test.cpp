@@ -130,6 +130,6 @@ TEST(line_scanner, every_transition_then_every_distinguishing_suffix)
         ASSERT_EQ(token_names(plain.tokens), token_names(reference.tokens))
             << "plain, input " << testing::PrintToString(input);
         ASSERT_EQ(plain.default_rule_bytes, reference.default_rule_bytes) << "input " << testing::PrintToString(input);
-        ASSERT_TRUE(fast_widths_agree(input, reference));
+        ASSERT_TRUE(fast_widths_agree(input, reference.tokens, reference.default_rule_bytes));
     }
 }
