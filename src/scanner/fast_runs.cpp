@@ -261,13 +261,7 @@ std::vector<std::string> describe_fast_runs(const fast_runs& runs)
                 line += std::string(", /* */ to ") + automaton_state_names[run.slash_star_closed];
             if (run.opens[0]) line += std::string(", \" to ") + automaton_state_names[run.opens[0]];
             if (run.opens[1]) line += std::string(", ' to ") + automaton_state_names[run.opens[1]];
-            bool whole_comment_lines = runs.comment_lines;
-            for (int before = NO_MARK; before <= MARKS; ++before) {
-                whole_comment_lines = whole_comment_lines && run.cpp_comment_line[before];
-                for (int after = NO_MARK; after <= MARKS; ++after)
-                    whole_comment_lines = whole_comment_lines && run.c_comment_line[before][after];
-            }
-            if (whole_comment_lines) line += ", comment lines";
+            if (runs.comment_lines) line += ", comment lines";
         }
         if (run.kind == RUN_C_COMMENT && run.star_slash_to_code_lines)
             line += std::string(", */ to ") + automaton_state_names[run.closed_state];

@@ -61,8 +61,8 @@ struct alignas(64) state_run {
     // RUN_C_COMMENT
     std::uint8_t token = 0;  // what each line end returns
     std::uint8_t star_class = 0, closer_class = 0, star_state = 0, closed_state = 0;
-    bool star_slash_to_code_lines =
-        false;  // it closes with a star and a slash into the code-lines run, and nothing stops it
+    // It closes with a star and a slash into the code-lines run, and nothing stops it.
+    bool star_slash_to_code_lines = false;
 
     // RUN_LITERAL
     std::uint8_t quote_class = 0, escape_state = 0, escape_cr_state = 0;
