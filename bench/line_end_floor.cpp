@@ -155,7 +155,7 @@ void count_ring(work_queue& queue, std::atomic<long long>& files, std::atomic<lo
         std::fprintf(stderr, "line_end_floor: no io_uring\n");
         std::exit(1);
     }
-    char* const buffers = static_cast<char*>(::operator new (block_size * ring_files, std::align_val_t{4096}));
+    char* const buffers = static_cast<char*>(::operator new (block_size* ring_files, std::align_val_t{4096}));
     char* const rest = static_cast<char*>(::operator new (block_size, std::align_val_t{4096}));
     std::vector<file_item> batch, in_flight(ring_files);
     std::vector<unsigned> free_slots;

@@ -2,9 +2,7 @@
 // the rule-list interpreter, the plain table walk and the fast path, whole and
 // handed over in pieces of every small size, so that block ends fall inside
 // every kind of match; then random inputs compared across all of them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <random>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "fast_widths.h"
+#include "pipeline/file_count.h"
 #include "program_runner.h"
 #include "reference_scanner.h"
 #include "scanner/line_scanner.h"
@@ -330,17 +329,19 @@ TEST(line_scanner, lines_after_a_comment_over_a_window_end_agree_with_the_plain_
 
 namespace {
 
-// The tokens of a file, one call each, and the default rule's bytes.
+// The tokens of an input, one call each, and the default rule's bytes.
 struct token_count {
     std::int64_t lines_of_kind[10] = {};
     long long default_rule_bytes = 0;
     int end = 0;
 };
 
-token_count count_by_tokens(int descriptor, unsigned char* buffer)
+// The input in blocks of the size files are read in.
+token_count count_by_tokens(const std::string& input)
 {
     token_count counted;
-    line_scanner scanner(platform_file{descriptor}, buffer);
+    memory_blocks blocks = make_memory_blocks(input, file_block_size);
+    line_scanner scanner(memory_source(blocks));
     for (;;) {
         const int token = scanner.next_token();
         if (token == SCAN_READ_FAILED) return counted;
@@ -354,10 +355,11 @@ token_count count_by_tokens(int descriptor, unsigned char* buffer)
     return counted;
 }
 
-token_count count_in_one_pass(int descriptor, unsigned char* buffer)
+token_count count_in_one_pass(const std::string& input)
 {
     token_count counted;
-    line_scanner scanner(platform_file{descriptor}, buffer);
+    memory_blocks blocks = make_memory_blocks(input, file_block_size);
+    line_scanner scanner(memory_source(blocks));
     counted.end = scanner.count_lines(counted.lines_of_kind);
     counted.default_rule_bytes = scanner.default_rule_bytes();
     return counted;
@@ -365,13 +367,11 @@ token_count count_in_one_pass(int descriptor, unsigned char* buffer)
 
 }  // namespace
 
-// Counting a file's lines in one pass over each batch gives what taking its
-// tokens one by one gives, over files of several read blocks, with lone CRs
+// Counting an input's lines in one pass over each batch gives what taking its
+// tokens one by one gives, over inputs of several read blocks, with lone CRs
 // whose LF the default rule copies, and with and without a last line end.
 TEST(line_scanner, counting_in_one_pass_agrees_with_token_by_token)
 {
-    POSIX_ONLY("opens files with the POSIX platform");
-    temporary_tree tree;
     std::mt19937 random(20261222);
     const std::string alphabet = "ab {}/*\"'\\\r\n\n  ";
     std::vector<std::string> inputs = {"", "x", "a\r\r\n", "\"a\r\r\n", std::string(300000, '\n')};
@@ -380,24 +380,13 @@ TEST(line_scanner, counting_in_one_pass_agrees_with_token_by_token)
         for (char& c : text) c = alphabet[random() % alphabet.size()];
         inputs.push_back(text);
     }
-    unsigned char* const buffer = new_input_buffer();
-    ASSERT_NE(buffer, nullptr);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         SCOPED_TRACE("input " + std::to_string(i) + " of " + std::to_string(inputs[i].size()) + " bytes");
-        const std::string name =
-            std::string("f").append(std::to_string(i)).append(".c");  // not "f" + ...: a false -Wrestrict
-        tree.write(name, inputs[i]);
-        const int first = ::open(tree.path(name).c_str(), O_RDONLY), second = ::open(tree.path(name).c_str(), O_RDONLY);
-        ASSERT_GE(first, 0);
-        ASSERT_GE(second, 0);
-        const token_count by_tokens = count_by_tokens(first, buffer), in_one_pass = count_in_one_pass(second, buffer);
-        ::close(first);
-        ::close(second);
+        const token_count by_tokens = count_by_tokens(inputs[i]), in_one_pass = count_in_one_pass(inputs[i]);
         ASSERT_NE(by_tokens.end, 0);
         EXPECT_EQ(in_one_pass.end, by_tokens.end);
         EXPECT_EQ(in_one_pass.default_rule_bytes, by_tokens.default_rule_bytes);
         for (int kind = 0; kind < 10; ++kind)
             EXPECT_EQ(in_one_pass.lines_of_kind[kind], by_tokens.lines_of_kind[kind]) << kind;
     }
-    delete_input_buffer(buffer);
 }

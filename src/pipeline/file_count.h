@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "line_tally.h"
@@ -14,16 +15,35 @@
 struct file_job {
     const platform_directory* directory = nullptr;  // held open until the file is written
     const char* name = nullptr;                     // the bare name; lives as long as the job
-    std::uint64_t slot = 0;                         // its place in the counting pool's ring
+    std::uint64_t slot = 0;                         // its place in the job ring
     line_tally tally;
     long long default_rule_bytes = 0;  // LF bytes that the scanner's default rule copies
     long long bytes_read = 0;
     const char* fatal_message = nullptr;  // the scanner failed on this file: the run ends here
     int open_error = 0;                   // the file could not be opened: why (no tally then)
+    bool not_a_file = false;              // what was opened is no regular file: left out of the report
     std::atomic<bool> done{false};
 };
+
+// The blocks files are read in. Large blocks keep the read calls few; no
+// match ever needs more than one block held, since the automaton carries
+// every open match in its state.
+inline constexpr std::size_t file_block_size = 128 * 1024;
+
+// A buffer of file_block_size bytes for counting files, or nullptr when there
+// is no memory for one; page-aligned.
+unsigned char* new_input_buffer();
+void delete_input_buffer(unsigned char* buffer);
 
 // Opens, scans and closes the job's file on the calling thread, with that
 // thread's own input buffer (new_input_buffer); does not set done. Without a
 // buffer, the count ends in the scanner's out-of-memory failure.
 void count_job(file_job& job, unsigned char* buffer);
+
+// Counts a job whose whole file, as it was no link when opened, the first
+// read gave: size bytes, fewer than the read asked for and at least one.
+// Does not set done.
+void count_whole_file(file_job& job, const unsigned char* bytes, std::size_t size);
+
+// Clears what counting a job found, for it to be counted (again).
+void clear_job_results(file_job& job);

@@ -44,6 +44,7 @@ void write_entry(report_queue& report, report_entry& entry)
     case report_kind::table_end: print_out("\n"); break;
     case report_kind::file: {
         const file_job& job = entry.job;
+        if (job.not_a_file) break;  // something else took the listed file's place: as if never listed
         totals.files += 1;
         if (job.open_error) {
             print_out("Cannot open file %s (%s)\n", entry.name.c_str(), platform_error_text(job.open_error));

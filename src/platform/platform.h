@@ -93,11 +93,22 @@ bool platform_current_directory(std::string& path, int& error);
 // An open file: a plain handle, so that opening one allocates nothing.
 struct platform_file {
     int descriptor = -1;
+    // What was opened may not be a regular file, so its type must be asked
+    // for (platform_regular_file_size) before it is counted: it was reached
+    // through a link, or the system gives no cheaper sign. Otherwise it was
+    // no link when opened, and only a read that gives nothing, fails or
+    // fills its block asks for the type.
+    bool must_check_type = true;
 };
 
 // Opens a file of a held directory, by its bare name, for reading its bytes as
-// they are. False, with error set, on failure. Safe on any thread.
+// they are, never waiting for a special file that took its place. False, with
+// error set, on failure. Safe on any thread.
 bool platform_open_file(const platform_directory* directory, const char* name, platform_file& file, int& error);
+
+// Whether an open failed because the name is no longer a file that can be
+// read (a socket, a device without a driver): such an entry is left out.
+bool platform_not_a_file(int error);
 
 // Reads up to size bytes: the count read, 0 at the end of the file, or -1 with
 // error set (an interrupted call included, which the caller may retry).

@@ -268,8 +268,11 @@ bool platform_open_file(const platform_directory* directory, const char* name, p
         return false;
     }
     file.descriptor = descriptor;
+    file.must_check_type = true;
     return true;
 }
+
+bool platform_not_a_file(int) { return false; }
 
 long platform_read_file(platform_file file, void* buffer, std::size_t size, int& error)
 {
