@@ -162,24 +162,24 @@ TEST(counting_pool, lists_ahead_of_a_walk_within_its_bound)
             watchdog guard(std::chrono::seconds(30));
             counting_pool pool;
             start_pool(pool, threads, 2, 64);
-            pool.max_names_ahead = bound;
+            pool.listings.max_names_ahead = bound;
             ASSERT_EQ(chdir(tree.root().c_str()), 0);
             start_listing_ahead(pool);  // holds the directory the walk is in
             ASSERT_EQ(chdir(before), 0);
-            ASSERT_NE(pool.listing_base, nullptr);
+            ASSERT_NE(pool.listings.base, nullptr);
             listing_nodes nodes = nodes_below("", {}, top);
             hand_over_listings(pool, nodes);
             // Let the workers run as far ahead as they may before the walk comes.
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             if (bound > all_names) {
-                while (pool.names_ahead.load() < all_names && std::chrono::steady_clock::now() < give_up)
+                while (pool.listings.names_ahead.load() < all_names && std::chrono::steady_clock::now() < give_up)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                EXPECT_EQ(pool.names_ahead.load(), all_names);
+                EXPECT_EQ(pool.listings.names_ahead.load(), all_names);
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 // At the bound, each worker may have one directory in hand.
-                EXPECT_LE(pool.names_ahead.load(), bound + threads * largest_directory);
-                EXPECT_GE(pool.names_ahead.load(), bound);
+                EXPECT_LE(pool.listings.names_ahead.load(), bound + threads * largest_directory);
+                EXPECT_GE(pool.listings.names_ahead.load(), bound);
             }
             // The walk: depth first, each node taken and listed here, or waited
             // for, with the lists the directory holds either way.
@@ -191,7 +191,7 @@ TEST(counting_pool, lists_ahead_of_a_walk_within_its_bound)
                 } else {
                     // Taken here, not failed: none of these listings may fail.
                     ASSERT_EQ(node.state.load(), LISTING_TAKEN) << node.path;
-                    ASSERT_TRUE(list_ahead(pool.listing_base, node)) << node.path;
+                    ASSERT_TRUE(list_ahead(pool.listings.base, node)) << node.path;
                 }
                 name_set files, subdirectories;
                 read_lists(tree.path(node.path), files, subdirectories);
@@ -206,7 +206,7 @@ TEST(counting_pool, lists_ahead_of_a_walk_within_its_bound)
             };
             for (const auto& node : nodes) visit(*node);
             EXPECT_GT(came_to, 0);
-            EXPECT_EQ(pool.names_ahead.load(), 0);
+            EXPECT_EQ(pool.listings.names_ahead.load(), 0);
         }
     }
 }

@@ -59,9 +59,10 @@ void make_busy_tree(const temporary_tree& tree, bool fail_read, int locked_mode)
 // Runs unprivileged, so that permissions apply, unless faults are injected:
 // the fault library lies in the build tree, which that user may not reach.
 program_result run_at(const temporary_tree& tree, int threads, int max_descriptors = 0,
-                      const std::string& open_fault = {}, bool unprivileged = true)
+                      const std::string& open_fault = {}, bool unprivileged = true, const char* read_path = nullptr)
 {
     run_settings settings;
+    if (read_path) settings.environment.push_back({"TALLYX_IO", read_path});
     settings.directory = tree.root();
     settings.unprivileged = unprivileged && open_fault.empty();
     settings.threads = threads;
@@ -169,31 +170,43 @@ TEST(parallel, descriptor_failures_do_not_depend_on_timing)
     make_busy_tree(clean, false, -1);
     const program_result without = run_at(clean, 1, 0, "no-such-name:EMFILE:0");  // as privileged as the rest
     ASSERT_EQ(without.status, 0);
-    for (const fault_case& c : cases) {
-        SCOPED_TRACE(c.fault);
-        // A vanishing file is gone after one run: every run gets a tree of its own.
-        const auto run_fresh = [&](int threads) {
-            temporary_tree tree;
-            make_busy_tree(tree, false, -1);
-            return run_at(tree, threads, 0, c.fault);
-        };
-        const program_result one = run_fresh(1);
-        if (one.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
-        EXPECT_EQ(one.status, 0);
-        EXPECT_EQ(one.err, "");
-        if (c.same_as_without) expect_same_report(without, one, "one thread");
-        if (c.in_report) {
-            EXPECT_NE(one.out.find(c.in_report), std::string::npos);
+    for (const char* read_path : both_read_paths) {
+        for (const fault_case& c : cases) {
+            SCOPED_TRACE(std::string(c.fault) + ", TALLYX_IO=" + read_path);
+            // A vanishing file is gone after one run: every run gets a tree of its own.
+            const auto run_fresh = [&](int threads) {
+                temporary_tree tree;
+                make_busy_tree(tree, false, -1);
+                return run_at(tree, threads, 0, c.fault, true, read_path);
+            };
+            const program_result one = run_fresh(1);
+            if (one.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+            EXPECT_EQ(one.status, 0);
+            EXPECT_EQ(one.err, "");
+            if (c.same_as_without) expect_same_report(without, one, "one thread");
+            if (c.in_report) {
+                EXPECT_NE(one.out.find(c.in_report), std::string::npos);
+            }
+            if (c.not_in_report) {
+                EXPECT_EQ(one.out.find(c.not_in_report), std::string::npos);
+            }
+            if (!c.same_as_without) {
+                EXPECT_NE(one.out, without.out);
+            }
+            bool through_ring = false;
+            for (int threads : {2, 8, 32})
+                for (int round = 0; round < 2; ++round) {
+                    const program_result many = run_fresh(threads);
+                    expect_same_report(one, many, std::to_string(threads) + " threads");
+                    through_ring = through_ring || many.fault_log.find("ring-open") != std::string::npos;
+                }
+            // The ring's opens were reached: a file fault on the ring path was
+            // met there at least once, and never on the blocking path.
+            const bool file_fault = c.fault[0] == 'f';
+            if (file_fault && ring_reaches_faults()) {
+                EXPECT_EQ(through_ring, std::string(read_path) == "ring");
+            }
         }
-        if (c.not_in_report) {
-            EXPECT_EQ(one.out.find(c.not_in_report), std::string::npos);
-        }
-        if (!c.same_as_without) {
-            EXPECT_NE(one.out, without.out);
-        }
-        for (int threads : {2, 8, 32})
-            for (int round = 0; round < 2; ++round)
-                expect_same_report(one, run_fresh(threads), std::to_string(threads) + " threads");
     }
 }
 

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/file_ring.h"
+
 const std::string banner = "tallyx 2.0.1 - counts code, comment, empty and brace lines of C, C++ and Java sources\n\n";
 
 const std::string table_header =
@@ -68,6 +70,14 @@ void threaded_run::SetUp() { current_thread_count = GetParam(); }
 bool testing_windows_binary() { return std::getenv("TALLYX_TEST_WINDOWS") != nullptr; }
 
 bool testing_this_build() { return std::getenv("TALLYX_TEST_COMMAND") == nullptr; }
+
+bool ring_reaches_faults()
+{
+    if (!testing_this_build()) return false;
+    platform_file_ring* const ring = platform_open_file_ring(1);
+    platform_close_file_ring(ring);
+    return ring != nullptr;
+}
 
 std::string native_path(const std::string& path)
 {
@@ -171,6 +181,8 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
             close(terminal);
             close(terminal_side);
         }
+        // The read path the suite runs on, unless the test sets one itself.
+        if (const char* io = std::getenv("TALLYX_TEST_IO")) setenv("TALLYX_IO", io, 1);
         for (const auto& [name, value] : settings.environment) setenv(name.c_str(), value.c_str(), 1);
         if (chdir(settings.directory.c_str()) != 0) _exit(121);
         const int threads = settings.threads ? settings.threads : current_thread_count;

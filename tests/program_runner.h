@@ -64,6 +64,19 @@ bool testing_this_build();
 #define POSIX_ONLY(why) \
     if (testing_windows_binary()) GTEST_SKIP() << why
 
+// The runs read files on the path that TALLYX_TEST_IO names (TALLYX_IO:
+// "read" or "ring"), unless a test sets TALLYX_IO in its environment; unset,
+// on the program's default.
+
+// The read paths a test of failures runs on: the blocking calls, and the
+// file ring (which the program falls back from where the system has none).
+inline const char* const both_read_paths[] = {"read", "ring"};
+
+// Whether runs of this build on the ring path read through a file ring, so
+// that the fault library reaches the ring's opens: the build has one and the
+// system gives one here.
+bool ring_reaches_faults();
+
 // The thread counts that the whole-program suites run at: 1, 2 and 8, or the
 // one count that TALLYX_TEST_THREADS names.
 std::vector<int> suite_thread_counts();

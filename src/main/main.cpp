@@ -9,6 +9,7 @@
 #include "pipeline/report.h"
 #include "pipeline/report_output.h"
 #include "platform/platform.h"
+#include "read_path_setting.h"
 #include "run_summary.h"
 #include "scanner/line_scanner.h"
 #include "texts.h"
@@ -35,7 +36,7 @@ namespace {
     report_queue report;
     bool completed = false;
     try {
-        start_report(report, counting_thread_count());
+        start_report(report, counting_thread_count(), read_path_setting());
         start_progress(options.verbose);
         completed = process_start_directory(options, extensions, report);
     } catch (const std::bad_alloc&) {

@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "platform/cpu_relax.h"
-#include "scanner/line_scanner.h"
 
 namespace {
 
@@ -55,30 +54,7 @@ bool spin_until(condition ready)
     }
 }
 
-std::uint64_t untaken(const counting_pool& pool) { return pool.published.load() - pool.claimed.load(); }
-
-bool files_waiting(const counting_pool& pool) { return pool.claimed.load() < pool.published.load(); }
-
-bool work_waiting(const counting_pool& pool) { return pool.listings_waiting.load() > 0 || files_waiting(pool); }
-
-// Takes the oldest untaken job, or nullptr when there is none. The slot is
-// read before the claim: once claimed, it may be written again at once.
-file_job* take_job(counting_pool& pool)
-{
-    std::uint64_t next = pool.claimed.load();
-    while (next < pool.published.load()) {
-        file_job* job = pool.ring[next % pool.ring_size].load();
-        if (pool.claimed.compare_exchange_weak(next, next + 1)) return job;
-    }
-    return nullptr;
-}
-
-// Takes this very job if no worker has taken it yet.
-bool take_this_job(counting_pool& pool, file_job& job)
-{
-    std::uint64_t slot = job.slot;
-    return pool.claimed.load() == slot && pool.claimed.compare_exchange_strong(slot, slot + 1);
-}
+bool work_waiting(const counting_pool& pool) { return pool.listings.waiting.load() > 0 || jobs_waiting(pool.jobs); }
 
 void wake(std::mutex& lock, std::condition_variable& condition, bool all = false)
 {
@@ -112,36 +88,6 @@ void wait_until_done(counting_pool& pool, const void* what, condition done)
     pool.awaited.store(what);
     pool.awaited_done.wait(held, done);
     pool.awaited.store(nullptr);
-}
-
-bool room_ahead(const counting_pool& pool) { return pool.names_ahead.load() < pool.max_names_ahead; }
-
-// The heap's order: the node the walk comes to first on top.
-bool comes_later(const std::shared_ptr<listing_node>& a, const std::shared_ptr<listing_node>& b)
-{
-    return walk_order_less(b->place, a->place);
-}
-
-// Takes the next node to list ahead, or nullptr when there is none. A node
-// that the walk took for itself meanwhile is dropped; so is every node while
-// the names listed ahead are at their bound, for the walk to list itself.
-std::shared_ptr<listing_node> take_listing_job(counting_pool& pool)
-{
-    if (pool.listings_waiting.load() == 0) return nullptr;
-    std::lock_guard<std::mutex> held(pool.listing_lock);
-    if (!room_ahead(pool)) {
-        pool.listings.clear();
-        pool.listings_waiting.store(0);
-        return nullptr;
-    }
-    while (!pool.listings.empty()) {
-        std::pop_heap(pool.listings.begin(), pool.listings.end(), comes_later);
-        std::shared_ptr<listing_node> node = std::move(pool.listings.back());
-        pool.listings.pop_back();
-        pool.listings_waiting.fetch_sub(1);
-        if (take_listing(*node)) return node;
-    }
-    return nullptr;
 }
 
 void count_and_finish_here(counting_pool& pool, file_job& job)
@@ -187,19 +133,7 @@ void wait_for_work(counting_pool& pool)
 // them soon.
 void add_listings(counting_pool& pool, const listing_nodes& nodes)
 {
-    if (nodes.empty()) return;
-    {
-        std::lock_guard<std::mutex> held(pool.listing_lock);
-        if (pool.listings_closed) return;
-        for (const std::shared_ptr<listing_node>& node : nodes) {
-            pool.listings.push_back(node);  // may throw: the count stays that of the heap
-            std::push_heap(pool.listings.begin(), pool.listings.end(), comes_later);
-            // Sequentially consistent, with a sleeping worker's wait
-            // condition, as for published.
-            pool.listings_waiting.fetch_add(1);
-        }
-    }
-    wake_if_nobody_spins(pool);
+    if (add_listings(pool.listings, nodes)) wake_if_nobody_spins(pool);
 }
 
 // Lists a node ahead of the walk; with room for more, makes and hands over
@@ -207,10 +141,9 @@ void add_listings(counting_pool& pool, const listing_nodes& nodes)
 // seeing it done, finds them there.
 void list_here(counting_pool& pool, listing_node& node)
 {
-    const bool listed = list_ahead(pool.listing_base, node);
+    const bool listed = list_node(pool.listings, node);
     if (listed) {
-        pool.names_ahead.fetch_add(static_cast<long long>(node.files.size() + node.subdirectories.size()));
-        if (!node.subdirectories.empty() && room_ahead(pool)) {
+        if (!node.subdirectories.empty() && room_ahead(pool.listings)) {
             try {
                 node.below = nodes_below(node.path, node.place, node.subdirectories);
                 add_listings(pool, node.below);
@@ -223,56 +156,61 @@ void list_here(counting_pool& pool, listing_node& node)
     finished(pool, &node);
 }
 
+// A worker's feed: the jobs of the ring, and done set on each once counted.
+file_job* take_for_worker(void* context)
+{
+    counting_pool& pool = *static_cast<counting_pool*>(context);
+    file_job* const job = take_job(pool.jobs);
+    // A batch of jobs waiting and nobody to take them: wake a worker from
+    // here, not from the caller, so that fewer wait for this worker once it
+    // is done.
+    if (job && untaken(pool.jobs) >= wake_batch) wake_if_nobody_spins(pool);
+    return job;
+}
+
+void finish_counted(void* context, file_job& job)
+{
+    counting_pool& pool = *static_cast<counting_pool*>(context);
+    job.done.store(true);
+    finished(pool, &job);
+}
+
 void work(counting_pool& pool, unsigned char* buffer)
 {
+    // The reader is made on its own thread: a file ring is used by the thread that made it.
+    file_reader reader = open_file_reader(buffer, pool.path);
+    const job_feed feed{take_for_worker, finish_counted, &pool};
     for (;;) {
         // Files first, then directories to list ahead: on /usr/include at
         // 8 threads, listings first left the files that the report waits
         // for behind them, and the walk waited for those instead.
-        file_job* job = take_job(pool);
-        if (!job) {
-            if (std::shared_ptr<listing_node> node = take_listing_job(pool)) {
-                list_here(pool, *node);
-                continue;
-            }
-            wait_for_work(pool);
-            job = take_job(pool);
-            if (!job) {
-                if (pool.stopping.load() && !work_waiting(pool)) break;
-                continue;
-            }
+        read_jobs(reader, feed);
+        if (std::shared_ptr<listing_node> node = take_listing_job(pool.listings)) {
+            list_here(pool, *node);
+            continue;
         }
-        // A batch of jobs waiting and nobody to take them: wake a worker from
-        // here, not from the caller. Fewer wait for this worker once it is
-        // done: woken for each, on /usr/include at 15 threads, the workers
-        // went to sleep and woke again some 8,000 times, where 2,800 do now.
-        if (untaken(pool) >= wake_batch) wake_if_nobody_spins(pool);
-        count_job(*job, buffer);
-        job->done.store(true);
-        finished(pool, job);
+        if (pool.stopping.load() && !work_waiting(pool)) break;
+        wait_for_work(pool);
     }
-    delete_input_buffer(buffer);
+    close_file_reader(reader);
 }
 
 // The ring is made with the first worker, once there is room to spare for
 // threads; until then the one job that may wait is held in first_waiting.
 bool make_ring(counting_pool& pool)
 {
-    pool.ring.reset(new (std::nothrow) std::atomic<file_job*>[pool.ring_size]());
-    if (!pool.ring) return false;
+    if (!make_job_ring(pool.jobs, pool.jobs_size)) return false;
     if (file_job* const first = pool.first_waiting) {
         pool.first_waiting = nullptr;
-        first->slot = pool.placed;
-        pool.ring[pool.placed % pool.ring_size].store(first, std::memory_order_relaxed);
-        ++pool.placed;
-        pool.published.store(pool.placed);
+        place_job(pool.jobs, *first);
+        publish_jobs(pool.jobs);
     }
     return true;
 }
 
 std::uint64_t waiting_jobs(const counting_pool& pool)
 {
-    return untaken(pool) + (pool.first_waiting ? 1 : 0) + static_cast<std::uint64_t>(pool.listings_waiting.load());
+    return untaken(pool.jobs) + (pool.first_waiting ? 1 : 0) + static_cast<std::uint64_t>(pool.listings.waiting.load());
 }
 
 // No thread could be started: every job is counted here from now on, as it
@@ -283,9 +221,9 @@ void count_everything_here(counting_pool& pool)
         pool.first_waiting = nullptr;
         count_and_finish_here(pool, *first);
     }
-    if (pool.ring) {
-        pool.published.store(pool.placed);
-        while (file_job* waiting = take_job(pool)) count_and_finish_here(pool, *waiting);
+    if (has_slots(pool.jobs)) {
+        publish_jobs(pool.jobs);
+        while (file_job* waiting = take_job(pool.jobs)) count_and_finish_here(pool, *waiting);
     }
     count_on_caller_only(pool);
 }
@@ -295,7 +233,8 @@ void start_worker(counting_pool& pool)
     // A worker starts only with room to spare beside its stack and buffer:
     // the walk's own memory must not run short for a thread the run can do
     // without. A worker that cannot have its read buffer is not started.
-    unsigned char* const buffer = room_to_spare() && (pool.ring || make_ring(pool)) ? new_input_buffer() : nullptr;
+    unsigned char* const buffer =
+        room_to_spare() && (has_slots(pool.jobs) || make_ring(pool)) ? new_input_buffer() : nullptr;
     if (!buffer) {
         pool.cannot_start_more = true;
         return;
@@ -327,18 +266,19 @@ void start_worker_if_needed(counting_pool& pool, std::uint64_t waiting_for_first
 // time: each store of published costs the workers that watch it a cache miss.
 void publish(counting_pool& pool)
 {
-    pool.published.store(pool.placed);
+    publish_jobs(pool.jobs);
     start_worker_if_needed(pool, 2);
-    if (untaken(pool) >= wake_batch) wake_if_nobody_spins(pool);
+    if (untaken(pool.jobs) >= wake_batch) wake_if_nobody_spins(pool);
 }
 
 }  // namespace
 
 counting_pool::~counting_pool() { stop_pool(*this); }
 
-void start_pool(counting_pool& pool, int thread_limit, int processors, std::size_t ring_size)
+void start_pool(counting_pool& pool, int thread_limit, int processors, std::size_t ring_size, read_path path)
 {
     pool.thread_limit = thread_limit;
+    pool.path = path;
     pool.processors = processors < 1 ? 1 : processors;
     if (thread_limit <= 1) return;
     // Threads, their ring and the files that wait in it need memory that a
@@ -348,7 +288,7 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
         return;
     }
     platform_limit_thread_stacks(worker_stack_size);
-    pool.ring_size = ring_size < 1 ? 1 : ring_size;
+    pool.jobs_size = ring_size < 1 ? 1 : ring_size;
 }
 
 void count_here(counting_pool& pool, file_job& job)
@@ -363,13 +303,13 @@ void hand_over(counting_pool& pool, file_job& job)
         count_and_finish_here(pool, job);
         return;
     }
-    if (!pool.ring) {
+    if (!has_slots(pool.jobs)) {
         if (!pool.first_waiting) {
             pool.first_waiting = &job;  // waits for a second job, or for the walk to move on
             return;
         }
         start_worker_if_needed(pool, 1);
-        if (!pool.ring) {
+        if (!has_slots(pool.jobs)) {
             count_everything_here(pool);
             count_and_finish_here(pool, job);
             return;
@@ -377,32 +317,30 @@ void hand_over(counting_pool& pool, file_job& job)
     }
     // The ring is full: a worker should take the oldest job, or else it is
     // counted here to make room.
-    while (pool.placed - pool.claimed.load() >= pool.ring_size) {
+    while (!place_job(pool.jobs, job)) {
         publish(pool);
         start_worker_if_needed(pool, 1);
-        if (file_job* oldest = take_job(pool)) count_and_finish_here(pool, *oldest);
+        if (file_job* oldest = take_job(pool.jobs)) count_and_finish_here(pool, *oldest);
     }
-    const std::uint64_t slot = pool.placed++;
-    job.slot = slot;
-    pool.ring[slot % pool.ring_size].store(&job, std::memory_order_relaxed);
-    if (pool.placed - pool.published.load(std::memory_order_relaxed) >= publish_batch) publish(pool);
+    if (unpublished(pool.jobs) >= publish_batch) publish(pool);
     if (pool.workers.empty() && pool.cannot_start_more) count_everything_here(pool);
 }
 
 void nudge_pool(counting_pool& pool, bool moving_on)
 {
     if (pool.thread_limit <= 1) return;
-    if (!pool.ring) {
+    if (!has_slots(pool.jobs)) {
         if (pool.first_waiting && moving_on) {
             start_worker_if_needed(pool, 1);
-            if (!pool.ring) count_everything_here(pool);
+            if (!has_slots(pool.jobs)) count_everything_here(pool);
         }
         return;
     }
-    if (pool.placed != pool.published.load(std::memory_order_relaxed)) publish(pool);
+    if (unpublished(pool.jobs) != 0) publish(pool);
     start_worker_if_needed(pool, moving_on ? 1 : 2);
     // A job waits and the whole pool sleeps: nobody would take it before the walk waits.
-    if (untaken(pool) > 0 && pool.sleeping_workers.load() == pool.started_workers.load()) wake_if_nobody_spins(pool);
+    if (untaken(pool.jobs) > 0 && pool.sleeping_workers.load() == pool.started_workers.load())
+        wake_if_nobody_spins(pool);
 }
 
 void wait_for(counting_pool& pool, file_job& job)
@@ -417,7 +355,7 @@ void wait_for(counting_pool& pool, file_job& job)
     nudge_pool(pool, false);
     if (pool.started_workers.load() > 0)
         wake_if_nobody_spins(pool);
-    else if (pool.ring && take_this_job(pool, job)) {
+    else if (has_slots(pool.jobs) && take_this_job(pool.jobs, job)) {
         count_and_finish_here(pool, job);
         return;
     }
@@ -426,13 +364,13 @@ void wait_for(counting_pool& pool, file_job& job)
 
 void start_listing_ahead(counting_pool& pool)
 {
-    if (pool.thread_limit <= 1 || pool.listing_base) return;
+    if (pool.thread_limit <= 1 || pool.listings.base) return;
     int error = 0;
-    pool.listing_base = platform_hold_directory(error);
+    pool.listings.base = platform_hold_directory(error);
 }
 
 // The base is held only while there are threads that may list.
-bool lists_ahead(const counting_pool& pool) { return pool.listing_base && room_ahead(pool); }
+bool lists_ahead(const counting_pool& pool) { return pool.listings.base && room_ahead(pool.listings); }
 
 void hand_over_listings(counting_pool& pool, const listing_nodes& nodes)
 {
@@ -446,7 +384,7 @@ bool come_to_listing(counting_pool& pool, listing_node& node)
     const auto done = [&] { return node.state.load() >= LISTING_DONE; };
     if (!done()) wait_until_done(pool, &node, done);
     if (node.state.load() != LISTING_DONE) return false;
-    pool.names_ahead.fetch_sub(static_cast<long long>(node.files.size() + node.subdirectories.size()));
+    count_come_to(pool.listings, node);
     return true;
 }
 
@@ -456,22 +394,17 @@ namespace {
 // stacks go with them, and so does the ring.
 void end_workers(counting_pool& pool)
 {
-    {
-        // Nodes not taken stay waiting, for the walk to list itself; a worker
-        // that lists one meanwhile adds no more, so that the workers can end.
-        std::lock_guard<std::mutex> held(pool.listing_lock);
-        pool.listings.clear();
-        pool.listings_waiting.store(0);
-        pool.listings_closed = true;
-    }
+    // Nodes not taken stay waiting, for the walk to list itself; a worker
+    // that lists one meanwhile adds no more, so that the workers can end.
+    close_listings(pool.listings);
     if (!pool.workers.empty()) {
         pool.stopping.store(true);
         wake(pool.lock, pool.work_arrived, true);
         pool.workers.clear();
     }
-    pool.ring.reset();
-    platform_close_directory(pool.listing_base);
-    pool.listing_base = nullptr;
+    free_job_ring(pool.jobs);
+    platform_close_directory(pool.listings.base);
+    pool.listings.base = nullptr;
 }
 
 }  // namespace
@@ -480,7 +413,7 @@ void count_on_caller_only(counting_pool& pool)
 {
     if (pool.thread_limit <= 1) return;
     end_workers(pool);
-    pool.ring_size = 0;
+    pool.jobs_size = 0;
     pool.thread_limit = 1;
     pool.cannot_start_more = true;
 }

@@ -1,42 +1,35 @@
 // The threads that count files. The report hands over each selected file, in
-// report order; a worker opens it relative to its held directory, reads and
-// scans it, closes it, and marks the job done. Workers start only when there
-// is work that no idle worker can take: a lone first file waits until a
-// second one comes or the walk moves to another directory, so that a run of
-// one small file starts no thread. With one thread, no thread starts at all
-// and the caller counts every file as it is handed over.
+// report order, through the job ring; a worker's file reader opens, reads,
+// scans and closes it, and the worker marks the job done. Workers start only
+// when there is work that no idle worker can take: a lone first file waits
+// until a second one comes or the walk moves to another directory, so that a
+// run of one small file starts no thread. With one thread, no thread starts
+// at all and the caller counts every file as it is handed over.
 //
 // Handing over and taking a file cost no system call while the threads are
-// busy: jobs pass through a ring that the caller fills and the workers take
-// from with one atomic step each, and a thread that runs out of work spins a
-// little before it sleeps, so that it is seldom asleep when work comes.
+// busy, and a thread that runs out of work spins a little before it sleeps,
+// so that it is seldom asleep when work comes. A worker with nothing to
+// count lists directories ahead of the walk (the listing queue).
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "file_count.h"
-#include "listing_ahead.h"
+#include "file_reader.h"
+#include "job_ring.h"
+#include "listing_queue.h"
 
 struct counting_pool {
     int thread_limit = 1;
     bool cannot_start_more = false;  // a thread or its buffer could not be had: go on with those there are
-    // The ring of jobs handed over and not yet taken: the caller writes slot
-    // published % ring_size and then advances published; a worker, or the
-    // caller itself, takes slot claimed % ring_size by advancing claimed. The
-    // pool keeps its own bound: hand_over never has more than ring_size jobs
-    // untaken, so no slot is written again before it has been taken.
-    std::unique_ptr<std::atomic<file_job*>[]> ring;  // made with the first worker
-    file_job* first_waiting = nullptr;               // before there is a ring: the one job that waits
-    std::uint64_t ring_size = 0;
-    std::uint64_t placed = 0;  // slots the caller has written; published follows in batches
-    alignas(64) std::atomic<std::uint64_t> published{0};
-    alignas(64) std::atomic<std::uint64_t> claimed{0};
+    read_path path = read_path::ring;
+    job_ring jobs;                      // made with the first worker
+    std::uint64_t jobs_size = 0;        // the ring's size, once it is made
+    file_job* first_waiting = nullptr;  // before there is a ring: the one job that waits
     alignas(64) std::atomic<int> idle_workers{0};
     int processors = 1;  // that the process may run on
     std::atomic<int> started_workers{0};
@@ -45,22 +38,9 @@ struct counting_pool {
     std::atomic<const void*> awaited{nullptr};  // the job or listing node the caller sleeps for, if any
     std::atomic<bool> stopping{false};
     std::mutex lock;                       // for sleeping only
-    std::condition_variable work_arrived;  // a job is waiting, or the pool stops
+    std::condition_variable work_arrived;  // a job or a listing is waiting, or the pool stops
     std::condition_variable awaited_done;  // the awaited job or listing node is done
-    // Directories to list ahead of the walk: a heap with the one the walk
-    // comes to first on top, so that what the walk needs next is listed
-    // first, not what was added last. Any thread adds to it.
-    std::mutex listing_lock;
-    listing_nodes listings;
-    std::atomic<int> listings_waiting{0};        // nodes in listings, changed under listing_lock
-    bool listings_closed = false;                // under listing_lock: the workers end, none is added
-    platform_directory* listing_base = nullptr;  // the start directory, held while workers may list ahead
-    // The names in nodes listed and not yet come to by the walk, and their
-    // bound (some 16 MiB of names): at the bound, workers list no more and
-    // make no more nodes, so that the walk never holds more than that and
-    // one directory for each worker.
-    std::atomic<long long> names_ahead{0};
-    long long max_names_ahead = 1 << 18;
+    listing_queue listings;
     std::vector<std::jthread> workers;
     unsigned char* caller_buffer = nullptr;  // for the jobs counted on the caller's thread
 
@@ -70,9 +50,10 @@ struct counting_pool {
     ~counting_pool();  // stops and joins the workers, on every way out
 };
 
-// A pool of up to thread_limit threads, with room for ring_size jobs handed
-// over and not yet taken.
-void start_pool(counting_pool& pool, int thread_limit, int processors, std::size_t ring_size);
+// A pool of up to thread_limit threads reading on path, with room for
+// ring_size jobs handed over and not yet taken.
+void start_pool(counting_pool& pool, int thread_limit, int processors, std::size_t ring_size,
+                read_path path = read_path::ring);
 
 // Hands a job over to be counted, or with one thread counts it here. Waits
 // for room in the ring itself, counting the oldest waiting job here if need be.

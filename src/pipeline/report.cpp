@@ -99,7 +99,7 @@ void write_ready(report_queue& report)
 
 }  // namespace
 
-void start_report(report_queue& report, int counting_threads)
+void start_report(report_queue& report, int counting_threads, read_path path)
 {
     const std::size_t threads = static_cast<std::size_t>(counting_threads < 1 ? 1 : counting_threads);
     report.max_files_waiting = files_waiting_per_thread * threads;
@@ -111,7 +111,7 @@ void start_report(report_queue& report, int counting_threads)
     const int workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / 2)) : 1;
     report.max_directories_held = static_cast<std::size_t>(
         std::clamp(left - (workers > 1 ? workers : 0), 1, static_cast<int>(report.max_files_waiting)));
-    start_pool(report.pool, workers, workers > 1 ? platform_available_processors() : 1, report.max_files_waiting);
+    start_pool(report.pool, workers, workers > 1 ? platform_available_processors() : 1, report.max_files_waiting, path);
 }
 
 void report_event(report_queue& report, report_kind kind, const std::string& name)

@@ -50,9 +50,9 @@ struct report_queue {
     long long bytes_read = 0;  // of the files written
 };
 
-// A report with counting_threads counting files, its bounds sized to them
-// and to the descriptors the process has left.
-void start_report(report_queue& report, int counting_threads);
+// A report with counting_threads counting files on the read path, its
+// bounds sized to them and to the descriptors the process has left.
+void start_report(report_queue& report, int counting_threads, read_path path = read_path::ring);
 
 // Adds an entry with no file to count.
 void report_event(report_queue& report, report_kind kind, const std::string& name = {});

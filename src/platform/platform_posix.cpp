@@ -18,10 +18,7 @@
 #include <vector>
 
 #include "platform.h"
-
-struct platform_directory {
-    int descriptor;
-};
+#include "posix_directory.h"
 
 namespace {
 

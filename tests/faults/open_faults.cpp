@@ -8,6 +8,16 @@
 // and every one after it. Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
 // so that a test can tell that it happened.
+//
+// Opens that go through an io_uring are reached where the program hands its
+// requests to the kernel (io_uring_submit and io_uring_submit_and_wait of
+// liburing): an open of the named file is logged as "ring-open", a vanishing
+// file is removed there, and a failing one is sent to a name that does not
+// exist, its completion then given the error in place of ENOENT before the
+// program sees it. This holds where completions are posted only while the
+// program waits for them in those calls, as on a ring whose task work is
+// deferred to its waits; the program reads completions without entering the
+// kernel.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -15,12 +25,18 @@
 #include <string.h>
 #include <unistd.h>
 
+#ifdef TALLYX_RING_FAULTS
+#include <liburing.h>
+#endif
+
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,9 +134,90 @@ int open_unless_failing(int directory, const char* path, int flags, mode_t mode)
     return real_openat(directory, path, flags, mode);
 }
 
+#ifdef TALLYX_RING_FAULTS
+
+// Requests sent to a name that does not exist, by ring and request data, with the error their completion is to give.
+struct failed_request {
+    const io_uring* ring;
+    unsigned long long data;
+    int error;
+};
+std::mutex failed_lock;
+std::vector<failed_request> failed_requests;
+
+const char* const missing_name = "tallyx-fault: no such name";
+
+// Gives the completions of failed requests their error.
+void give_errors(io_uring* ring)
+{
+    std::lock_guard<std::mutex> held(failed_lock);
+    if (failed_requests.empty()) return;
+    const unsigned mask = *ring->cq.kring_mask;
+    for (unsigned at = *ring->cq.khead; at != *ring->cq.ktail; ++at) {
+        io_uring_cqe& completion = ring->cq.cqes[at & mask];
+        for (std::size_t i = 0; i < failed_requests.size(); ++i) {
+            const failed_request& r = failed_requests[i];
+            if (r.ring != ring || r.data != completion.user_data) continue;
+            completion.res = -r.error;
+            failed_requests.erase(failed_requests.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+}
+
+// Looks at the opens queued and not yet handed to the kernel.
+void inject_into_queued(io_uring* ring)
+{
+    const unsigned mask = *ring->sq.kring_mask;
+    for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
+        io_uring_sqe& request = ring->sq.sqes[at & mask];
+        if (request.opcode != IORING_OP_OPENAT) continue;
+        const char* path = reinterpret_cast<const char*>(request.addr);
+        if (!names_the_fault(request.fd, path)) continue;
+        log_fault("ring-open");
+        if (!inject(request.fd, path)) continue;
+        const int error = errno;
+        request.addr = reinterpret_cast<unsigned long long>(missing_name);
+        std::lock_guard<std::mutex> held(failed_lock);
+        failed_requests.push_back({ring, request.user_data, error});
+    }
+}
+
+template <class call>
+call next_call(const char* name)
+{
+    return reinterpret_cast<call>(dlsym(RTLD_NEXT, name));
+}
+
+#endif
+
 }  // namespace
 
 extern "C" {
+
+#ifdef TALLYX_RING_FAULTS
+
+int io_uring_submit(io_uring* ring)
+{
+    static const auto next = next_call<int (*)(io_uring*)>("io_uring_submit");
+    give_errors(ring);
+    inject_into_queued(ring);
+    const int result = next(ring);
+    give_errors(ring);
+    return result;
+}
+
+int io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr)
+{
+    static const auto next = next_call<int (*)(io_uring*, unsigned)>("io_uring_submit_and_wait");
+    give_errors(ring);
+    inject_into_queued(ring);
+    const int result = next(ring, wait_nr);
+    give_errors(ring);
+    return result;
+}
+
+#endif
 
 // The mode argument is there only when the flags create a file.
 #define TALLYX_MODE_ARGUMENT(flags, mode)                        \

@@ -1,0 +1,14 @@
+#include "read_path_setting.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+read_path read_path_setting()
+{
+    const char* setting = std::getenv("TALLYX_IO");
+    if (!setting || !*setting || std::strcmp(setting, "ring") == 0) return read_path::ring;
+    if (std::strcmp(setting, "read") == 0) return read_path::blocking;
+    std::fprintf(stderr, "tallyx: TALLYX_IO=%s is neither read nor ring; using ring\n", setting);
+    return read_path::ring;
+}

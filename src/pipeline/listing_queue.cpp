@@ -1,0 +1,73 @@
+#include "listing_queue.h"
+
+#include <algorithm>
+
+namespace {
+
+// The heap's order: the node the walk comes to first on top.
+bool comes_later(const std::shared_ptr<listing_node>& a, const std::shared_ptr<listing_node>& b)
+{
+    return walk_order_less(b->place, a->place);
+}
+
+long long names_of(const listing_node& node)
+{
+    return static_cast<long long>(node.files.size() + node.subdirectories.size());
+}
+
+}  // namespace
+
+bool add_listings(listing_queue& queue, const listing_nodes& nodes)
+{
+    std::lock_guard<std::mutex> held(queue.lock);
+    if (queue.closed) return false;
+    bool added = false;
+    try {
+        for (const std::shared_ptr<listing_node>& node : nodes) {
+            queue.heap.push_back(node);  // may throw: the count stays that of the heap
+            std::push_heap(queue.heap.begin(), queue.heap.end(), comes_later);
+            // Sequentially consistent, with a sleeping lister's wait condition.
+            queue.waiting.fetch_add(1);
+            added = true;
+        }
+    } catch (const std::bad_alloc&) {
+        // What was not added, the walk lists itself.
+    }
+    return added;
+}
+
+std::shared_ptr<listing_node> take_listing_job(listing_queue& queue)
+{
+    if (queue.waiting.load() == 0) return nullptr;
+    std::lock_guard<std::mutex> held(queue.lock);
+    if (!room_ahead(queue)) {
+        queue.heap.clear();
+        queue.waiting.store(0);
+        return nullptr;
+    }
+    while (!queue.heap.empty()) {
+        std::pop_heap(queue.heap.begin(), queue.heap.end(), comes_later);
+        std::shared_ptr<listing_node> node = std::move(queue.heap.back());
+        queue.heap.pop_back();
+        queue.waiting.fetch_sub(1);
+        if (take_listing(*node)) return node;
+    }
+    return nullptr;
+}
+
+bool list_node(listing_queue& queue, listing_node& node)
+{
+    if (!list_ahead(queue.base, node)) return false;
+    queue.names_ahead.fetch_add(names_of(node));
+    return true;
+}
+
+void count_come_to(listing_queue& queue, const listing_node& node) { queue.names_ahead.fetch_sub(names_of(node)); }
+
+void close_listings(listing_queue& queue)
+{
+    std::lock_guard<std::mutex> held(queue.lock);
+    queue.heap.clear();
+    queue.waiting.store(0);
+    queue.closed = true;
+}

@@ -1,0 +1,50 @@
+// The directories waiting to be listed ahead of the walk: a heap with the
+// one the walk comes to first on top, so that what the walk needs next is
+// listed first, not what was added last. Any thread adds to it and takes
+// from it. It keeps its own bound: the names in nodes listed and not yet come
+// to by the walk. At the bound, nothing more is taken to be listed (the walk
+// lists those itself), so that the walk never holds more than the bound and
+// one directory for each lister.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "listing_ahead.h"
+#include "platform/platform.h"
+
+struct listing_queue {
+    std::mutex lock;
+    listing_nodes heap;           // under lock
+    std::atomic<int> waiting{0};  // nodes in the heap, changed under lock
+    bool closed = false;          // under lock: nothing more is added
+    // The start directory, that nodes are listed from: held while there may be listers.
+    platform_directory* base = nullptr;
+    std::atomic<long long> names_ahead{0};
+    long long max_names_ahead = 1 << 18;  // some 16 MiB of names
+};
+
+// Whether the names listed ahead leave room for more.
+inline bool room_ahead(const listing_queue& queue) { return queue.names_ahead.load() < queue.max_names_ahead; }
+
+// Adds nodes to be listed, in walk order with those waiting; false when none
+// was added (the queue is closed, or there were none). Should memory run
+// short, those added so far stay, and the walk lists the rest itself.
+bool add_listings(listing_queue& queue, const listing_nodes& nodes);
+
+// Takes the next node to list ahead, or nullptr when there is none. A node
+// that the walk took for itself meanwhile is dropped; so is every node while
+// the names listed ahead are at their bound.
+std::shared_ptr<listing_node> take_listing_job(listing_queue& queue);
+
+// Lists a taken node from the base; true when listed, its names then counted
+// toward the bound.
+bool list_node(listing_queue& queue, listing_node& node);
+
+// The walk has taken the lists of a node listed ahead: they no longer count
+// toward the bound.
+void count_come_to(listing_queue& queue, const listing_node& node);
+
+// Drops every waiting node and adds none from now on, for the listers to end.
+void close_listings(listing_queue& queue);

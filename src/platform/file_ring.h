@@ -1,0 +1,46 @@
+// Reading many files at once through a ring that the kernel works off
+// (io_uring on Linux), on descriptors that the ring registers for itself:
+// they never enter the process's descriptor table, whose one lock every
+// open and close of a process takes. Each file takes one slot of the ring's
+// table from its open until the slot is used again; a ring is used by one
+// thread. Where the system has no such ring, or refuses one, opening a ring
+// fails and files are read with the blocking calls of platform.h.
+#pragma once
+
+#include <cstddef>
+
+#include "platform.h"
+
+struct platform_file_ring;
+
+// A ring with a table of slots registered descriptors, or nullptr when the
+// system gives none (not built in, refused, or short of memory or descriptors).
+platform_file_ring* platform_open_file_ring(unsigned slots);
+
+// Closes the ring and every descriptor still in its table.
+void platform_close_file_ring(platform_file_ring* ring);
+
+// Queues the reading of a file of a held directory, by its bare name, into a
+// free slot: it is opened as platform_open_file opens it, but never through a
+// link (a link fails with the error platform_ring_reached_link tells), and
+// up to size bytes of it are read into buffer. Both stay the caller's until
+// the slot's outcome is given. False when nothing could be queued.
+bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const platform_directory* directory,
+                             const char* name, void* buffer, std::size_t size);
+
+// What became of a queued file.
+struct ring_outcome {
+    unsigned slot = 0;
+    bool opened = false;
+    long bytes = 0;  // when opened: what the read gave, or -1 when it failed
+    int error = 0;   // why the open or the read failed
+};
+
+// Hands every queued file to the system and waits until at least one queued
+// file has its outcome; fills up to max outcomes and returns how many. 0 when
+// nothing is queued, or the ring failed as a whole (error set): the files in
+// flight then have no outcome, and platform_close_file_ring ends them.
+int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int max, int& error);
+
+// Whether an open failed because the name is a link, which the ring never follows.
+bool platform_ring_reached_link(int error);

@@ -1,0 +1,19 @@
+// Systems, and builds, without a file ring: every file is read with blocking calls.
+#include "file_ring.h"
+
+platform_file_ring* platform_open_file_ring(unsigned) { return nullptr; }
+
+void platform_close_file_ring(platform_file_ring*) {}
+
+bool platform_ring_read_file(platform_file_ring*, unsigned, const platform_directory*, const char*, void*, std::size_t)
+{
+    return false;
+}
+
+int platform_ring_outcomes(platform_file_ring*, ring_outcome*, int, int& error)
+{
+    error = 0;
+    return 0;
+}
+
+bool platform_ring_reached_link(int) { return false; }
