@@ -157,9 +157,15 @@ void list_here(counting_pool& pool, listing_node& node)
 }
 
 // A worker's feed: the jobs of the ring, and done set on each once counted.
-file_job* take_for_worker(void* context)
+// A worker that holds jobs in flight takes more only while at least one
+// waits for every worker: when the walk hands files over no faster than they
+// are counted, a worker that took all there were would scan them one after
+// another while the others wait (on /usr/include, scanning is most of the
+// work); when files come faster, each worker keeps its ring full.
+file_job* take_for_worker(void* context, unsigned held)
 {
     counting_pool& pool = *static_cast<counting_pool*>(context);
+    if (held > 0 && untaken(pool.jobs) < static_cast<std::uint64_t>(pool.started_workers.load())) return nullptr;
     file_job* const job = take_job(pool.jobs);
     // A batch of jobs waiting and nobody to take them: wake a worker from
     // here, not from the caller, so that fewer wait for this worker once it

@@ -2,11 +2,17 @@
 
 #include "ring_reader.h"
 
+namespace {
+
+constexpr long long files_before_ring = 64;
+
+}  // namespace
+
 file_reader open_file_reader(unsigned char* buffer, read_path path)
 {
     file_reader reader;
     reader.buffer = buffer;
-    reader.ring = path == read_path::ring ? open_ring_reader() : nullptr;
+    reader.path = path;
     return reader;
 }
 
@@ -20,12 +26,17 @@ void close_file_reader(file_reader& reader)
 
 void read_jobs(file_reader& reader, job_feed feed)
 {
-    if (reader.ring) {
-        read_jobs_on_ring(*reader.ring, reader.buffer, feed);
-        return;
-    }
-    while (file_job* job = feed.take(feed.context)) {
+    while (!reader.ring) {
+        if (reader.path == read_path::ring && reader.counted_before_ring >= files_before_ring) {
+            reader.ring = open_ring_reader();
+            if (!reader.ring) reader.path = read_path::blocking;  // none here: not asked again
+            continue;
+        }
+        file_job* const job = feed.take(feed.context, 0);
+        if (!job) return;
         count_job(*job, reader.buffer);
         feed.counted(feed.context, *job);
+        reader.counted_before_ring += 1;
     }
+    read_jobs_on_ring(*reader.ring, reader.buffer, feed);
 }

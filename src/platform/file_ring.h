@@ -28,6 +28,17 @@ void platform_close_file_ring(platform_file_ring* ring);
 bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const platform_directory* directory,
                              const char* name, void* buffer, std::size_t size);
 
+// Queues a further read of the file in a slot whose outcome was given with
+// an open file: up to size bytes from offset into buffer. Its outcome comes
+// as a slot's does, opened. False when nothing could be queued.
+bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset);
+
+// The size of the file that a held directory's entry names, by the name and
+// never through a link, when it is a regular file; false for anything else.
+// For a file that fills its first read: what took a listed file's place may
+// be a device or a pipe, which must not be read on.
+bool platform_ring_file_size(const platform_directory* directory, const char* name, long long& size);
+
 // What became of a queued file.
 struct ring_outcome {
     unsigned slot = 0;

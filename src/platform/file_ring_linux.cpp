@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <liburing.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
@@ -161,6 +162,29 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
     state = slot_state{};
     state.holds_file = true;
     ring->in_flight += 1;
+    return true;
+}
+
+bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset)
+{
+    if (!ring || slot >= ring->slots) return false;
+    io_uring_sqe* read = next_request(*ring);
+    if (!read) return false;
+    io_uring_prep_read(read, static_cast<int>(slot), buffer, static_cast<unsigned>(size),
+                       static_cast<unsigned long long>(offset));
+    read->flags |= IOSQE_FIXED_FILE;
+    read->user_data = request_data(slot, READ_REQUEST);
+    ring->state[slot].read_done = false;
+    ring->in_flight += 1;
+    return true;
+}
+
+bool platform_ring_file_size(const platform_directory* directory, const char* name, long long& size)
+{
+    struct stat status;
+    if (fstatat(directory->descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    size = static_cast<long long>(status.st_size);
     return true;
 }
 
