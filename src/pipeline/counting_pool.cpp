@@ -18,9 +18,9 @@ namespace {
 constexpr auto spin_time = std::chrono::microseconds(200);
 
 // Jobs are made visible to the workers a few at a time, and a sleeping worker
-// is woken only for a batch of them, or when the walk moves on or waits: on
-// /usr/include at 15 threads, a wake or a store for every file cost the walk
-// about as much as listing the tree.
+// is woken only for a batch of them for each worker already busy, or when
+// the walk moves on or waits: each wake costs the waker a system call, and a
+// busy worker takes what waits soon enough.
 constexpr std::uint64_t publish_batch = 8;
 constexpr std::uint64_t wake_batch = 16;
 
@@ -96,10 +96,29 @@ void count_and_finish_here(counting_pool& pool, file_job& job)
     job.done.store(true, std::memory_order_release);
 }
 
+// Workers counting or listing now: they come back for more soon.
+std::uint64_t busy_workers(const counting_pool& pool)
+{
+    const int busy = pool.started_workers.load() - pool.idle_workers.load();
+    return busy > 0 ? static_cast<std::uint64_t>(busy) : 0;
+}
+
+// Wakes one sleeping worker, or all. Sleepers wait on the signal's value,
+// not under a lock: with a lock, at 15 threads the walk's thread waited for
+// it behind workers going to sleep and waking.
+void wake_workers(counting_pool& pool, bool all = false)
+{
+    pool.work_signal.fetch_add(1);
+    if (all)
+        pool.work_signal.notify_all();
+    else
+        pool.work_signal.notify_one();
+}
+
 // Wakes a sleeping worker when no idle worker spins, so that none would take waiting jobs soon.
 void wake_if_nobody_spins(counting_pool& pool)
 {
-    if (pool.sleeping_workers.load() > 0 && pool.spinning_workers.load() == 0) wake(pool.lock, pool.work_arrived);
+    if (pool.sleeping_workers.load() > 0 && pool.spinning_workers.load() == 0) wake_workers(pool);
 }
 
 // An idle worker spins only while it is the one spinning and a processor is
@@ -116,14 +135,17 @@ void wait_for_work(counting_pool& pool)
                        spin_until([&] { return work_waiting(pool) || pool.stopping.load(); });
     pool.spinning_workers.fetch_sub(1);
     if (!found) {
-        std::unique_lock<std::mutex> held(pool.lock);
         // Sequentially consistent, with the caller's store of published and
         // its loads of sleeping_workers and spinning_workers in
         // wake_if_nobody_spins: either the caller sees this worker asleep,
-        // and no spinner, and wakes it, or this worker sees the job in its
-        // wait condition.
+        // and no spinner, and changes the signal, or this worker sees the
+        // job before it waits on the signal's value it read before looking.
         pool.sleeping_workers.fetch_add(1);
-        pool.work_arrived.wait(held, [&] { return work_waiting(pool) || pool.stopping.load(); });
+        for (;;) {
+            const unsigned seen = pool.work_signal.load();
+            if (work_waiting(pool) || pool.stopping.load()) break;
+            pool.work_signal.wait(seen);
+        }
         pool.sleeping_workers.fetch_sub(1);
     }
     pool.idle_workers.fetch_sub(1);
@@ -167,10 +189,10 @@ file_job* take_for_worker(void* context, unsigned held)
     counting_pool& pool = *static_cast<counting_pool*>(context);
     if (held > 0 && untaken(pool.jobs) < static_cast<std::uint64_t>(pool.started_workers.load())) return nullptr;
     file_job* const job = take_job(pool.jobs);
-    // A batch of jobs waiting and nobody to take them: wake a worker from
-    // here, not from the caller, so that fewer wait for this worker once it
-    // is done.
-    if (job && untaken(pool.jobs) >= wake_batch) wake_if_nobody_spins(pool);
+    // A batch of jobs waiting for each busy worker and nobody to take them:
+    // wake a worker from here, not from the caller, so that fewer wait for
+    // this worker once it is done.
+    if (job && untaken(pool.jobs) >= wake_batch * busy_workers(pool)) wake_if_nobody_spins(pool);
     return job;
 }
 
@@ -274,7 +296,7 @@ void publish(counting_pool& pool)
 {
     publish_jobs(pool.jobs);
     start_worker_if_needed(pool, 2);
-    if (untaken(pool.jobs) >= wake_batch) wake_if_nobody_spins(pool);
+    if (untaken(pool.jobs) >= wake_batch * (busy_workers(pool) + 1)) wake_if_nobody_spins(pool);
 }
 
 }  // namespace
@@ -405,7 +427,7 @@ void end_workers(counting_pool& pool)
     close_listings(pool.listings);
     if (!pool.workers.empty()) {
         pool.stopping.store(true);
-        wake(pool.lock, pool.work_arrived, true);
+        wake_workers(pool, true);
         pool.workers.clear();
     }
     free_job_ring(pool.jobs);

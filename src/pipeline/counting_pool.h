@@ -37,8 +37,8 @@ struct counting_pool {
     std::atomic<int> sleeping_workers{0};
     std::atomic<const void*> awaited{nullptr};  // the job or listing node the caller sleeps for, if any
     std::atomic<bool> stopping{false};
-    std::mutex lock;                       // for sleeping only
-    std::condition_variable work_arrived;  // a job or a listing is waiting, or the pool stops
+    std::atomic<unsigned> work_signal{0};  // changed when a job or a listing waits, or the pool stops
+    std::mutex lock;                       // for the caller's sleep only
     std::condition_variable awaited_done;  // the awaited job or listing node is done
     listing_queue listings;
     std::vector<std::jthread> workers;
