@@ -1,5 +1,6 @@
 #include "ring_reader.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/file_ring.h"
@@ -9,8 +10,9 @@ namespace {
 
 // Files in flight at once, and the first block each is read into: a small
 // source file fits whole (on /usr/include, nine in ten files are smaller),
-// and the blocks of a thread's files in flight stay within 1 MiB.
-constexpr unsigned files_in_flight = 32;
+// and the blocks of a thread's files in flight stay within 512 KiB. More in
+// flight gained nothing measurable on a tree of tiny files.
+constexpr unsigned files_in_flight = 16;
 constexpr std::size_t first_block_size = 32 * 1024;
 constexpr std::size_t first_block_alignment = 4096;
 
@@ -161,6 +163,9 @@ ring_reader* open_ring_reader()
     if (!reader) return nullptr;
     reader->blocks = static_cast<unsigned char*>(
         ::operator new (files_in_flight* first_block_size, std::align_val_t{first_block_alignment}, std::nothrow));
+    // Touched once here: the kernel's copies into pages not yet touched each
+    // stopped for a page fault, and cost more than the blocks' reads.
+    if (reader->blocks) std::memset(reader->blocks, 0, files_in_flight * first_block_size);
     reader->ring = reader->blocks ? platform_open_file_ring(files_in_flight) : nullptr;
     if (!reader->ring) {
         close_ring_reader(reader);
