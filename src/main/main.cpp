@@ -42,7 +42,7 @@ namespace {
     } catch (const std::bad_alloc&) {
         end_out_of_memory(report);
     }
-    finish_report(report);
+    finish_report_for_exit(report);
     if (!completed) end_run(exit_directory_error);
     print_run_summary(report.totals);
     end_run(exit_success);

@@ -169,6 +169,8 @@ void finish_report(report_queue& report)
     stop_pool(report.pool);
 }
 
+void finish_report_for_exit(report_queue& report) { write_everything(report); }
+
 void end_out_of_memory(report_queue& report)
 {
     write_everything(report);

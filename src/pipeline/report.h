@@ -79,6 +79,12 @@ void make_room_in_memory(report_queue& report);
 // Writes every entry left, then stops the counting threads.
 void finish_report(report_queue& report);
 
+// Writes every entry left, for the process to end next: the counting
+// threads are left idle, every job done, and the process's end takes them
+// and their rings at once (joined one by one, their rings' teardown took a
+// tenth of a run of /usr/include at 15 threads).
+void finish_report_for_exit(report_queue& report);
+
 // Ends the run when memory ran out outside the scanner: every entry written
 // that can be, then the scanner's out-of-memory message, status 2.
 [[noreturn]] void end_out_of_memory(report_queue& report);
