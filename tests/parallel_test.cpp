@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,8 +126,10 @@ TEST(parallel, every_thread_count_gives_the_one_thread_report)
         if (c.locked_mode > 0) {
             EXPECT_EQ(one.out.find("i.c"), std::string::npos);
         }
-        for (int threads : many_thread_counts)
-            expect_same_report(one, run_at(tree, threads), std::to_string(threads) + " threads");
+        for (const char* read_path : both_read_paths)
+            for (int threads : many_thread_counts)
+                expect_same_report(one, run_at(tree, threads, 0, {}, true, read_path),
+                                   std::to_string(threads) + " threads, TALLYX_IO=" + read_path);
     }
 }
 
@@ -137,10 +140,12 @@ TEST(parallel, out_of_descriptors_waits_instead_of_failing)
     make_busy_tree(tree, false, -1);
     const program_result one = run_at(tree, 1);
     ASSERT_EQ(one.status, 0);
-    for (int threads : {2, 8, 32}) {
-        expect_same_report(one, run_at(tree, threads, 16), std::to_string(threads) + " threads, 16 descriptors");
-        expect_same_report(one, run_at(tree, threads, 10), std::to_string(threads) + " threads, 10 descriptors");
-    }
+    for (const char* read_path : both_read_paths)
+        for (int threads : {2, 8, 32})
+            for (int descriptors : {16, 10})
+                expect_same_report(one, run_at(tree, threads, descriptors, {}, true, read_path),
+                                   std::to_string(threads) + " threads, " + std::to_string(descriptors) +
+                                       " descriptors, TALLYX_IO=" + read_path);
 }
 
 // A failed open is a function of the tree and the failures alone: out of
@@ -207,6 +212,62 @@ TEST(parallel, descriptor_failures_do_not_depend_on_timing)
                 EXPECT_EQ(through_ring, std::string(read_path) == "ring");
             }
         }
+    }
+}
+
+// A listed file that something else replaces before it is opened (a named
+// pipe, a directory, a link to a device that never ends) is left out, as the
+// listing would have left it: no hang, no fatal end, no row of zeros; the
+// report is that of the tree without it, on both read paths.
+TEST(parallel, what_takes_a_listed_files_place_is_left_out)
+{
+    POSIX_ONLY("preloaded faults");
+    temporary_tree without;
+    make_busy_tree(without, false, -1);
+    for (int d = 0; d < 12; ++d) std::remove(without.path("d" + std::to_string(d) + "/f5.c").c_str());
+    const program_result expected = run_at(without, 1, 0, "no-such-name:EMFILE:0");
+    ASSERT_EQ(expected.status, 0);
+    for (const char* replacement : {"fifo", "directory", "devzero"}) {
+        for (const char* read_path : both_read_paths) {
+            for (int threads : {1, 2, 8}) {
+                SCOPED_TRACE(std::string(replacement) + ", TALLYX_IO=" + read_path + ", " + std::to_string(threads) +
+                             " threads");
+                temporary_tree tree;
+                make_busy_tree(tree, false, -1);
+                const program_result run =
+                    run_at(tree, threads, 0, std::string("f5.c:") + replacement + ":0", true, read_path);
+                if (run.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+                expect_same_report(expected, run, "replaced");
+            }
+        }
+    }
+}
+
+// Where io_uring is refused (a sandbox's filter, a kernel without it), the
+// counting threads read with the blocking calls at once, without a word:
+// the report is the one a ring gives.
+TEST(parallel, a_sandbox_that_refuses_the_ring_gives_the_same_report)
+{
+    POSIX_ONLY("a system call filter");
+    temporary_tree tree;
+    make_busy_tree(tree, false, -1);
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        run_settings settings;
+        settings.directory = tree.root();
+        settings.threads = threads;
+        settings.open_fault = "*:count:0";  // every open logged, none fails
+        settings.environment.push_back({"TALLYX_IO", "ring"});
+        const std::vector<std::string> arguments = {"-s", "-v", "-d", ".", "c", "h"};
+        const program_result given = run_tallyx(arguments, settings);
+        settings.refuse_file_ring = true;
+        const program_result refused = run_tallyx(arguments, settings);
+        ASSERT_EQ(given.status, 0);
+        expect_same_report(given, refused, "io_uring refused");
+        if (!ring_reaches_faults()) continue;
+        EXPECT_NE(given.fault_log.find("ring-open"), std::string::npos);
+        EXPECT_EQ(refused.fault_log.find("ring-open"), std::string::npos);
+        EXPECT_NE(refused.fault_log.find("open"), std::string::npos);
     }
 }
 

@@ -18,6 +18,15 @@
 
 #include "platform/file_ring.h"
 
+#ifdef __linux__
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
+
 const std::string banner = "tallyx 2.0.1 - counts code, comment, empty and brace lines of C, C++ and Java sources\n\n";
 
 const std::string table_header =
@@ -27,6 +36,26 @@ const std::string table_header =
 std::string listing(const std::string& list) { return "Processing files with extensions " + list + "\n\n"; }
 
 namespace {
+
+// As a sandbox that allows no io_uring does: io_uring_setup fails with EPERM,
+// every other call goes through. For this process and what it runs.
+bool refuse_io_uring_setup()
+{
+#if defined(__linux__) && defined(__x86_64__) && defined(__NR_io_uring_setup)
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_setup, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    return true;  // no io_uring to refuse
+#endif
+}
 
 std::string read_file(const std::string& path)
 {
@@ -220,6 +249,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
         }
         alarm(60);  // a hung run ends as a failed test, not a hung suite
+        if (settings.refuse_file_ring && !refuse_io_uring_setup()) _exit(120);
         execvp(argv[0], argv.data());
         _exit(123);
     }

@@ -44,6 +44,7 @@ struct run_settings {
     bool error_to_terminal = false;
     int signal_on_progress = 0;  // with error_to_terminal: sent once the progress line shows
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run
+    bool refuse_file_ring = false;  // the run in a sandbox that refuses io_uring_setup (EPERM)
 };
 
 program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings);

@@ -3,7 +3,9 @@
 // file of that bare name ("*": any), or of "." while the working directory
 // has that name, fail with what (EMFILE or ENFILE) the first times times (0:
 // always); with what "vanish", the file is removed just before it is opened;
-// with "count", nothing fails. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
+// with "fifo", "directory" or "devzero" it is replaced just before it is
+// opened by a named pipe, a directory or a link to /dev/zero; with "count",
+// nothing fails. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
 // allocation of a read buffer (128 KiB, page-aligned) fail; n+ fails that one
 // and every one after it. Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
@@ -23,6 +25,7 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef TALLYX_RING_FAULTS
@@ -40,9 +43,13 @@
 
 namespace {
 
+// What takes the file's place, for the faults that replace it.
+enum replacement { NO_REPLACEMENT, BY_FIFO, BY_DIRECTORY, BY_DEVICE_LINK };
+
 struct fault {
     std::string name;
-    int error = 0;  // 0: vanish
+    int error = 0;  // 0: vanish or replace
+    replacement replaced_by = NO_REPLACEMENT;
     int times = 0;
     bool valid = false;
 };
@@ -65,6 +72,12 @@ const fault& the_fault()
             f.error = ENFILE;
         else if (what == "count")
             f.error = -1;
+        else if (what == "fifo")
+            f.replaced_by = BY_FIFO;
+        else if (what == "directory")
+            f.replaced_by = BY_DIRECTORY;
+        else if (what == "devzero")
+            f.replaced_by = BY_DEVICE_LINK;
         else if (what != "vanish")
             return f;
         f.valid = true;
@@ -107,6 +120,17 @@ bool inject(int directory, const char* path)
     const fault& f = the_fault();
     if (f.error == -1) {
         log_fault("open");
+        return false;
+    }
+    if (f.error == 0 && f.replaced_by != NO_REPLACEMENT) {
+        struct stat status;
+        const bool replaced = fstatat(directory, path, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(status.st_mode);
+        if (!replaced && unlinkat(directory, path, 0) == 0) {  // once: a second open finds it replaced already
+            if (f.replaced_by == BY_FIFO) mkfifoat(directory, path, 0644);
+            if (f.replaced_by == BY_DIRECTORY) mkdirat(directory, path, 0755);
+            if (f.replaced_by == BY_DEVICE_LINK) symlinkat("/dev/zero", directory, path);
+            log_fault("replace");
+        }
         return false;
     }
     if (f.error == 0) {
