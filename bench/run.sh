@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the release binary, the job's floor and the scanner benchmark, then
 # prints in one run:
-#   1. tallyx -s -c against the floor (bench/line_end_floor: a listing walk,
-#      workers that open, read and count line ends with memchr) and against
-#      find | xargs wc -l, over the same selected files of a copy of
-#      /usr/include and of a tree of many tiny files, at 1, 2, 4 and 8 threads
-#      and the default, warm and cold (the files evicted before each run;
-#      medians of the three run in turn); the default on two cores against
-#      one thread; peak memory; two large files first and last against the
-#      same in the middle; one 64 MiB file; small runs;
+#   1. tallyx -s -c, on its default read path and with TALLYX_IO=read,
+#      against the two floors (bench/line_end_floor: a listing walk, workers
+#      that open, read and count line ends with memchr, with the blocking
+#      calls or through an io_uring each) and against find | xargs wc -l,
+#      over the same selected files of a copy of /usr/include and of a tree
+#      of many tiny files, at 1, 2, 4 and 8 threads and the default, warm and
+#      cold (the files evicted before each run; medians of the five run in
+#      turn); system time at the default; the default against 8 threads with
+#      4 busy processes beside; the default on two cores against one thread;
+#      peak memory; two large files first and last against the same in the
+#      middle; one 64 MiB file; small runs;
 #   2. the scanner benchmark (Google Benchmark): ns per byte of each form of
 #      the headers at each vector width, against memchr over the same bytes
 #      and against the plain form, and the rescanning inputs against ordinary code;
@@ -61,7 +64,7 @@ paired_medians() {
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo
 
-echo "== 1. whole run: tallyx -s -c against the floor (bench/line_end_floor) and wc -l, same files"
+echo "== 1. whole run: tallyx -s -c against the floors (bench/line_end_floor, read() and io_uring) and wc -l, same files"
 floor=$PWD/build-release/bench/line_end_floor
 cores=$(nproc)
 cp -r /usr/include "$work/include"
@@ -92,18 +95,28 @@ for name in sys.stdin.buffer.read().split(b"\0"):
         os.close(fd)'
 }
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
-# Runs tallyx, the floor and wc -l in turn $runs times, each after evicting
-# the files when $cold is set; prints the three medians.
-three_medians() {
-    local threads=$1 cold=$2 a=() b=() c=() setting="" floor_threads=$1
+# Runs tallyx (its default read path, then TALLYX_IO=read), the read()
+# floor, the io_uring floor and wc -l in turn $runs times, each after
+# evicting the files when $cold is set; prints the five medians.
+five_medians() {
+    local threads=$1 cold=$2 a=() b=() c=() d=() e=() setting="" floor_threads=$1
     if [ "$threads" = default ]; then floor_threads=$cores; else setting="TALLYX_THREADS=$threads"; fi
     for _ in $(seq "$runs"); do
         [ -n "$cold" ] && evict; a+=("$(time_once bash -c "$setting '$tallyx' -s -c")")
-        [ -n "$cold" ] && evict; b+=("$(time_once "$floor" "$floor_threads" .)")
-        [ -n "$cold" ] && evict; c+=("$(time_once bash -c "$(declare -f select_files wc_run); wc_run")")
+        [ -n "$cold" ] && evict; b+=("$(time_once bash -c "$setting TALLYX_IO=read '$tallyx' -s -c")")
+        [ -n "$cold" ] && evict; c+=("$(time_once "$floor" "$floor_threads" . read)")
+        [ -n "$cold" ] && evict; d+=("$(time_once "$floor" "$floor_threads" . ring)")
+        [ -n "$cold" ] && evict; e+=("$(time_once bash -c "$(declare -f select_files wc_run); wc_run")")
     done
-    echo "$(printf '%s\n' "${a[@]}" | median_seconds) $(printf '%s\n' "${b[@]}" | median_seconds)" \
-         "$(printf '%s\n' "${c[@]}" | median_seconds)"
+    for times in "${a[*]}" "${b[*]}" "${c[*]}" "${d[*]}" "${e[*]}"; do
+        printf '%s ' "$(printf '%s\n' $times | median_seconds)"
+    done
+    echo
+}
+# The median system time of a command, in seconds.
+median_system() {
+    for _ in $(seq "$runs"); do /usr/bin/time -f '%S' bash -c "$1" 2>&1 >/dev/null | tail -1; done |
+        sort -n | awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)]}'
 }
 for tree in include tiny; do
     cd "$work/$tree"
@@ -115,15 +128,28 @@ for tree in include tiny; do
         cold=""; [ "$cache" = cold ] && cold=1
         declare -A seconds=()
         for threads in 1 2 4 8 default; do
-            read -r t_tallyx t_floor t_wc < <(three_medians "$threads" "$cold")
+            read -r t_tallyx t_read t_floor t_ring t_wc < <(five_medians "$threads" "$cold")
             seconds[$threads]=$t_tallyx
-            printf '%s threads %-8s tallyx: %s s   floor: %s s   wc -l: %s s   tallyx/floor: %s   tallyx/wc: %s\n' \
-                "$cache" "$threads" "$t_tallyx" "$t_floor" "$t_wc" "$(ratio "$t_tallyx" "$t_floor")" \
-                "$(ratio "$t_tallyx" "$t_wc")"
+            printf '%s threads %-8s tallyx: %s s  TALLYX_IO=read: %s s  read() floor: %s s  io_uring floor: %s s' \
+                "$cache" "$threads" "$t_tallyx" "$t_read" "$t_floor" "$t_ring"
+            printf '  wc -l: %s s   tallyx/read() floor: %s  tallyx/io_uring floor: %s  read/read() floor: %s  tallyx/wc: %s\n' \
+                "$t_wc" "$(ratio "$t_tallyx" "$t_floor")" "$(ratio "$t_tallyx" "$t_ring")" \
+                "$(ratio "$t_read" "$t_floor")" "$(ratio "$t_tallyx" "$t_wc")"
         done
         echo "$cache: 2 threads / 1 thread: $(ratio "${seconds[2]}" "${seconds[1]}")   default / 8 threads:" \
              "$(ratio "${seconds[default]}" "${seconds[8]}")"
     done
+    s_tallyx=$(median_system "'$tallyx' -s -c")
+    s_floor=$(median_system "'$floor' $cores . read")
+    echo "$tree: system time at the default: tallyx ${s_tallyx} s   read() floor ${s_floor} s" \
+         "  ratio: $(ratio "$s_tallyx" "$s_floor")"
+    # A busy machine: 4 processes that spin, started and stopped here.
+    busy=()
+    for _ in 1 2 3 4; do (while :; do :; done) & busy+=($!); done
+    read -r t_default t_eight < <(paired_medians "'$tallyx' -s -c" "TALLYX_THREADS=8 '$tallyx' -s -c")
+    kill "${busy[@]}" 2>/dev/null; wait "${busy[@]}" 2>/dev/null || true
+    echo "$tree, 4 busy processes beside: default: ${t_default} s   8 threads: ${t_eight} s" \
+         "  ratio: $(ratio "$t_default" "$t_eight")"
     cd - >/dev/null
 done
 cd "$work/include"
@@ -232,8 +258,11 @@ for f in ordinary_code cpp_comment_without_line_end cpp_comment_over_lone_crs lo
 done
 echo
 
-echo "== 4. verbose output, ${small_files} small files"
+echo "== 4. verbose output into a file, ${small_files} small files"
 ln -s "$work/tiny" "$work/small"
 "$tallyx" -s -d "$work/small" c >/dev/null  # warm
-read -r t_quiet t_verbose < <(paired_medians "'$tallyx' -s -d '$work/small' c" "'$tallyx' -s -v -d '$work/small' c")
-echo "quiet: ${t_quiet} s   verbose: ${t_verbose} s   printing share: $(awk "BEGIN {printf \"%.1f%%\", ($t_verbose - $t_quiet) * 100 / $t_verbose}")"
+# Both into a file, as a script that keeps the report has it.
+read -r t_quiet t_verbose < <(paired_medians "'$tallyx' -s -d '$work/small' c >'$work/quiet.txt'" \
+                                             "'$tallyx' -s -v -d '$work/small' c >'$work/verbose.txt'")
+echo "quiet: ${t_quiet} s   verbose: ${t_verbose} s   verbose/quiet: $(ratio "$t_verbose" "$t_quiet")" \
+     "  printing share: $(awk "BEGIN {printf \"%.1f%%\", ($t_verbose - $t_quiet) * 100 / $t_verbose}")"

@@ -243,6 +243,25 @@ TEST(parallel, what_takes_a_listed_files_place_is_left_out)
     }
 }
 
+// Each directory is opened once, whether the walk lists it or a worker
+// lists it ahead and keeps it held for the walk.
+TEST(parallel, each_directory_is_opened_once)
+{
+    POSIX_ONLY("preloaded faults");
+    temporary_tree tree;
+    make_busy_tree(tree, false, -1);
+    for (int threads : {1, 2, 8}) {
+        const program_result run = run_at(tree, threads, 0, "sub:count:0");
+        if (run.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+        ASSERT_EQ(run.status, 0);
+        std::size_t opens = 0;
+        for (std::size_t at = run.fault_log.find("open sub"); at != std::string::npos;
+             at = run.fault_log.find("open sub", at + 1))
+            ++opens;
+        EXPECT_EQ(opens, 12u) << threads << " threads:\n" << run.fault_log;  // d0/sub to d11/sub
+    }
+}
+
 // Where io_uring is refused (a sandbox's filter, a kernel without it), the
 // counting threads read with the blocking calls at once, without a word:
 // the report is the one a ring gives.

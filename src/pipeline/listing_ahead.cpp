@@ -2,6 +2,8 @@
 
 #include <new>
 
+listing_node::~listing_node() { platform_close_directory(directory); }
+
 bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
 {
     // A directory comes before those below it, whose places its own begins.
@@ -30,7 +32,7 @@ bool take_listing(listing_node& node)
     return node.state.compare_exchange_strong(waiting, LISTING_TAKEN);
 }
 
-bool list_ahead(const platform_directory* base, listing_node& node)
+bool list_ahead(const platform_directory* base, listing_node& node, bool keep_directory)
 {
     int error = 0;
     platform_directory* directory = nullptr;
@@ -48,6 +50,9 @@ bool list_ahead(const platform_directory* base, listing_node& node)
         name_set().swap(node.subdirectories);
     }
     if (listing) platform_close_listing(listing);
-    platform_close_directory(directory);
+    if (listed && keep_directory)
+        node.directory = directory;
+    else
+        platform_close_directory(directory);
     return listed;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "directory_names.h"
+#include "platform/platform.h"
 
 enum listing_state : int {
     LISTING_WAITING,  // nobody has taken it
@@ -35,6 +36,15 @@ struct listing_node {
     // A node for each subdirectory, in the same order, when its lister made
     // them; empty when it made none (the walk then may).
     std::vector<std::shared_ptr<listing_node>> below;
+    // The directory as its lister held it, kept for the walk to hold in its
+    // turn, so that it is opened once; none when there was no descriptor to
+    // spare for it. Closed with the node when the walk does not take it.
+    platform_directory* directory = nullptr;
+
+    listing_node() = default;
+    listing_node(const listing_node&) = delete;
+    listing_node& operator=(const listing_node&) = delete;
+    ~listing_node();
 };
 
 using listing_nodes = std::vector<std::shared_ptr<listing_node>>;
@@ -58,5 +68,7 @@ listing_nodes nodes_below(const std::string& parent_path, const std::vector<std:
 bool take_listing(listing_node& node);
 
 // Lists a taken node from base, the held start directory, into its lists;
-// false on any failure, memory included, its lists then empty. Sets no state.
-bool list_ahead(const platform_directory* base, listing_node& node);
+// false on any failure, memory included, its lists then empty. With
+// keep_directory, the node keeps the directory held when it is listed. Sets
+// no state.
+bool list_ahead(const platform_directory* base, listing_node& node, bool keep_directory = false);

@@ -57,9 +57,23 @@ std::shared_ptr<listing_node> take_listing_job(listing_queue& queue)
 
 bool list_node(listing_queue& queue, listing_node& node)
 {
-    if (!list_ahead(queue.base, node)) return false;
+    // A descriptor to keep the directory held, while the bound leaves one.
+    const bool keep = queue.directories_ahead.fetch_add(1) < queue.max_directories_ahead;
+    if (!list_ahead(queue.base, node, keep)) {
+        queue.directories_ahead.fetch_sub(1);
+        return false;
+    }
+    if (!node.directory) queue.directories_ahead.fetch_sub(1);
     queue.names_ahead.fetch_add(names_of(node));
     return true;
+}
+
+platform_directory* take_listed_directory(listing_queue& queue, listing_node& node)
+{
+    platform_directory* const directory = node.directory;
+    node.directory = nullptr;
+    if (directory) queue.directories_ahead.fetch_sub(1);
+    return directory;
 }
 
 void count_come_to(listing_queue& queue, const listing_node& node) { queue.names_ahead.fetch_sub(names_of(node)); }

@@ -23,6 +23,10 @@ struct listing_queue {
     platform_directory* base = nullptr;
     std::atomic<long long> names_ahead{0};
     long long max_names_ahead = 1 << 18;  // some 16 MiB of names
+    // Directories that nodes listed ahead keep held for the walk, and their
+    // bound: the descriptors the report leaves for them.
+    std::atomic<int> directories_ahead{0};
+    int max_directories_ahead = 0;
 };
 
 // Whether the names listed ahead leave room for more.
@@ -45,6 +49,10 @@ bool list_node(listing_queue& queue, listing_node& node);
 // The walk has taken the lists of a node listed ahead: they no longer count
 // toward the bound.
 void count_come_to(listing_queue& queue, const listing_node& node);
+
+// The directory a node listed ahead kept held, now the caller's to hold, or
+// nullptr when it kept none.
+platform_directory* take_listed_directory(listing_queue& queue, listing_node& node);
 
 // Drops every waiting node and adds none from now on, for the listers to end.
 void close_listings(listing_queue& queue);

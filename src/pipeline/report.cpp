@@ -23,6 +23,9 @@ constexpr std::size_t files_waiting_per_thread = 256;
 // directory that directories are listed ahead from.
 constexpr int walk_descriptors = 3;
 
+// Directories listed ahead that may stay held for the walk.
+constexpr int max_directories_ahead = 256;
+
 // A new entry at the end of the report. Should there be no memory for it,
 // the run makes room as a one-thread run would have it, and the entry is
 // tried once more.
@@ -109,9 +112,15 @@ void start_report(report_queue& report, int counting_threads, read_path path)
     // want, fewer threads count, down to none beside the walk.
     const int left = platform_descriptors_left(4096) - walk_descriptors;
     const int workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / 2)) : 1;
-    report.max_directories_held = static_cast<std::size_t>(
-        std::clamp(left - (workers > 1 ? workers : 0), 1, static_cast<int>(report.max_files_waiting)));
+    const int for_workers = workers > 1 ? workers : 0;
+    // Directories listed ahead and kept held for the walk, so that each is
+    // opened once: a quarter of what the workers leave, and no more than
+    // the walk soon comes to.
+    const int ahead = workers > 1 ? std::min(max_directories_ahead, (left - for_workers) / 4) : 0;
+    report.max_directories_held =
+        static_cast<std::size_t>(std::clamp(left - for_workers - ahead, 1, static_cast<int>(report.max_files_waiting)));
     start_pool(report.pool, workers, workers > 1 ? platform_available_processors() : 1, report.max_files_waiting, path);
+    report.pool.listings.max_directories_ahead = std::max(0, ahead);
 }
 
 void report_event(report_queue& report, report_kind kind, const std::string& name)
@@ -145,6 +154,19 @@ void report_directory_done(report_queue& report, platform_directory* directory)
     report.directories_held += 1;
     nudge_pool(report.pool, false);
     write_ready(report);
+}
+
+void start_listing_ahead(report_queue& report) { start_listing_ahead(report.pool); }
+
+bool lists_ahead(const report_queue& report) { return lists_ahead(report.pool); }
+
+void hand_over_listings(report_queue& report, const listing_nodes& nodes) { hand_over_listings(report.pool, nodes); }
+
+bool come_to_listing(report_queue& report, listing_node& node) { return come_to_listing(report.pool, node); }
+
+platform_directory* take_listed_directory(report_queue& report, listing_node& node)
+{
+    return take_listed_directory(report.pool.listings, node);
 }
 
 void make_room_for_directory(report_queue& report)

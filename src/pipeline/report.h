@@ -64,6 +64,16 @@ void report_file(report_queue& report, const platform_directory* directory, std:
 // Adds the end of a held directory's files: it is closed once they are written.
 void report_directory_done(report_queue& report, platform_directory* directory);
 
+// Listing ahead of the walk, by the report's counting threads (see
+// counting_pool.h): from the directory the walk is in, the start directory;
+// whether to make nodes for subdirectories; handing them over; coming to
+// one; and taking the directory it kept held, or nullptr.
+void start_listing_ahead(report_queue& report);
+bool lists_ahead(const report_queue& report);
+void hand_over_listings(report_queue& report, const listing_nodes& nodes);
+bool come_to_listing(report_queue& report, listing_node& node);
+platform_directory* take_listed_directory(report_queue& report, listing_node& node);
+
 // Writes the oldest entries until another directory may be held open.
 void make_room_for_directory(report_queue& report);
 

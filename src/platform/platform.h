@@ -49,6 +49,11 @@ bool platform_output_is_console();
 // the console does not take it all.
 bool platform_write_console(const char* bytes, std::size_t size, int& error);
 
+// A directory held open, so that its files can be opened relative to it from
+// any thread while the walk moves on. On POSIX systems it holds a descriptor,
+// on Windows a full path.
+struct platform_directory;
+
 // The directory the walk is in. The walk enters the start directory, then
 // enters a subdirectory of the directory it is in by name, and leaves it for
 // its parent; each returns false, with error set, when the directory cannot
@@ -59,10 +64,10 @@ bool platform_enter_start_directory(const char* path, int& error);
 bool platform_enter_subdirectory(const char* name, int& error);
 bool platform_leave_subdirectory(int& error);
 
-// A directory held open, so that its files can be opened relative to it from
-// any thread while the walk moves on. On POSIX systems it holds a descriptor,
-// on Windows a full path.
-struct platform_directory;
+// Enters a subdirectory of the directory the walk is in that is held
+// already (a lister held it by its path): the same test of whether it can be
+// entered as by name, and the walk is then in just the directory held.
+bool platform_enter_held_directory(const platform_directory* directory, int& error);
 
 // Holds the directory the walk is in. Returns nullptr and sets error when it
 // cannot be opened for reading.

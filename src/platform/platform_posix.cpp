@@ -217,6 +217,13 @@ bool platform_enter_subdirectory(const char* name, int& error) { return change_d
 
 bool platform_leave_subdirectory(int& error) { return change_directory("..", error); }
 
+bool platform_enter_held_directory(const platform_directory* directory, int& error)
+{
+    if (fchdir(directory->descriptor) == 0) return true;
+    error = errno;
+    return false;
+}
+
 bool platform_current_directory(std::string& path, int& error)
 {
     std::vector<char> buffer(4096);

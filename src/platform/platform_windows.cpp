@@ -184,6 +184,11 @@ struct platform_directory {
     std::wstring path;  // with the \\?\ prefix, ending with a separator
 };
 
+bool platform_enter_held_directory(const platform_directory* directory, int& error)
+{
+    return enter(directory->path, error);
+}
+
 platform_directory* platform_hold_directory(int& error)
 {
     const std::wstring& here = position();

@@ -32,9 +32,11 @@ auto open_with_one_more_try(report_queue& report, opening open)
 
 }  // namespace
 
-platform_directory* hold_walk_directory(report_queue& report)
+platform_directory* hold_walk_directory(report_queue& report, listing_node* listed)
 {
     make_room_for_directory(report);
+    if (listed)
+        if (platform_directory* const kept = take_listed_directory(report, *listed)) return kept;
     return open_with_one_more_try(report, [](int& error) { return platform_hold_directory(error); });
 }
 

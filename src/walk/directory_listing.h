@@ -6,10 +6,11 @@
 #include "run_records.h"
 
 // Holds the directory the walk is in open for its listing and its files, once the
-// report has room for another held directory; nullptr when it cannot be
+// report has room for another held directory: the one its node listed ahead
+// kept held, where there is one, else opened here; nullptr when it cannot be
 // opened (the directory then counts as empty). Out of descriptors, it is
 // tried exactly once more after the whole report is written.
-platform_directory* hold_walk_directory(report_queue& report);
+platform_directory* hold_walk_directory(report_queue& report, listing_node* listed);
 
 // Empties both sets and fills them from a held directory, each in byte
 // order; both stay empty when it cannot be listed at all, or is none.

@@ -21,7 +21,7 @@ bool process_start_directory(const run_options& options, const extension_set& ex
     }
     // With threads, the directories below are listed ahead of the walk, each
     // by its path from the start directory, held for as long as they may be.
-    if (options.recursive) start_listing_ahead(report.pool);
+    if (options.recursive) start_listing_ahead(report);
     listing_nodes below;
     process_directory(label, {}, {}, nullptr, subdirectories, below, options, extensions, report);
     return options.recursive ? walk_subdirectories(subdirectories, below, options, extensions, report) : true;

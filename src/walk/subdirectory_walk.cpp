@@ -15,10 +15,14 @@ std::string join_path_label(const std::vector<std::string>& path_components)
 
 namespace {
 
-bool enter_or_report(const std::string& name, report_queue& report)
+// Enters by name, or the directory its node listed ahead kept held, which
+// is the one listed.
+bool enter_or_report(const std::string& name, const listing_node* listed, report_queue& report)
 {
     int error = 0;
-    if (platform_enter_subdirectory(name.c_str(), error)) return true;
+    const bool entered = listed && listed->directory ? platform_enter_held_directory(listed->directory, error)
+                                                     : platform_enter_subdirectory(name.c_str(), error);
+    if (entered) return true;
     report_event(report, report_kind::cannot_enter, name);
     return false;
 }
@@ -58,11 +62,13 @@ bool walk_subdirectories(name_set& start_subdirectories, listing_nodes& start_be
             const std::size_t next = taken++;
             std::shared_ptr<listing_node> ahead = next < nodes.size() ? std::move(nodes[next]) : nullptr;
             report_event(report, report_kind::directory);
-            if (!enter_or_report(siblings[next], report)) return false;
+            // Its lists, where a worker listed it ahead; else the walk lists it.
+            listing_node* const listed = ahead && come_to_listing(report, *ahead) ? ahead.get() : nullptr;
+            if (!enter_or_report(siblings[next], listed, report)) return false;
             path_components.push_back(std::move(siblings[next]));
             pending_sets.emplace_back();
             place.push_back(static_cast<std::uint32_t>(next));
-            process_directory(join_path_label(path_components), path_components, place, ahead.get(),
+            process_directory(join_path_label(path_components), path_components, place, listed,
                               pending_sets.back().names, pending_sets.back().below, options, extensions, report);
             continue;
         }
