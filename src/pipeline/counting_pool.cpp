@@ -164,18 +164,25 @@ void add_listings(counting_pool& pool, const listing_nodes& nodes)
 void list_here(counting_pool& pool, listing_node& node)
 {
     const bool listed = list_node(pool.listings, node);
-    if (listed) {
-        if (!node.subdirectories.empty() && room_ahead(pool.listings)) {
-            try {
-                node.below = nodes_below(node.path, node.place, node.subdirectories);
-                add_listings(pool, node.below);
-            } catch (const std::bad_alloc&) {
-                // The walk lists what has no node, and takes what was not handed over.
-            }
+    listing_nodes handed;  // this thread's to hand over, once the node is the walk's
+    if (listed && !node.subdirectories.empty() && room_ahead(pool.listings)) {
+        try {
+            node.below = nodes_below(node.path, node.place, node.subdirectories);
+            handed = node.below;
+        } catch (const std::bad_alloc&) {
+            node.below.clear();  // the walk makes nodes for them, or lists them itself
         }
     }
-    node.state.store(listed ? LISTING_DONE : LISTING_FAILED);
-    finished(pool, &node);
+    int taken = LISTING_TAKEN;
+    if (node.state.compare_exchange_strong(taken, listed ? LISTING_DONE : LISTING_FAILED)) {
+        add_listings(pool, handed);
+        return;
+    }
+    // The walk came and listed it itself: what was listed here goes.
+    if (listed) {
+        count_come_to(pool.listings, node);
+        platform_close_directory(take_listed_directory(pool.listings, node));
+    }
 }
 
 // A worker's feed: the jobs of the ring, and done set on each once counted.
@@ -409,8 +416,12 @@ void hand_over_listings(counting_pool& pool, const listing_nodes& nodes)
 bool come_to_listing(counting_pool& pool, listing_node& node)
 {
     if (take_listing(node)) return false;
+    // A lister that has not come back within the spin may have lost its
+    // processor for a while (at 14 threads on /usr/include the walk waited
+    // up to 5 ms at a time for one): the walk lists the directory itself.
     const auto done = [&] { return node.state.load() >= LISTING_DONE; };
-    if (!done()) wait_until_done(pool, &node, done);
+    int taken = LISTING_TAKEN;
+    if (!done() && !spin_until(done) && node.state.compare_exchange_strong(taken, LISTING_ABANDONED)) return false;
     if (node.state.load() != LISTING_DONE) return false;
     count_come_to(pool.listings, node);
     return true;

@@ -20,10 +20,11 @@
 #include "platform/platform.h"
 
 enum listing_state : int {
-    LISTING_WAITING,  // nobody has taken it
-    LISTING_TAKEN,    // a counting thread lists it, or the walk took it to list itself
-    LISTING_DONE,     // listed ahead: its lists are there
-    LISTING_FAILED,   // could not be listed ahead
+    LISTING_WAITING,    // nobody has taken it
+    LISTING_TAKEN,      // a counting thread lists it, or the walk took it to list itself
+    LISTING_DONE,       // listed ahead: its lists are there
+    LISTING_FAILED,     // could not be listed ahead
+    LISTING_ABANDONED,  // the walk came while it was being listed, and listed it itself
 };
 
 // A directory below the start directory, to be listed ahead.
