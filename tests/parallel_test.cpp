@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -330,15 +331,22 @@ TEST(parallel, thread_setting_that_is_not_a_positive_number)
     cpu_set_t allowed;
     const int processors =
         sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : std::thread::hardware_concurrency();
-    const int fallback = std::clamp<int>(processors, 1, 256);
     for (const char* setting : {"", "0", "-2", "abc", "4x", " 4", "+3", "0x10"}) {
         SCOPED_TRACE(setting);
         settings.threads_setting = setting;
         const program_result result = run_tallyx({"-v", "-d", ".", "c"}, settings);
         EXPECT_EQ(result.out, expected.out);
+        // The default: a count no larger than the processors the run may use
+        // (a control group's quota and the machine's load may make it fewer).
+        const std::string before =
+            "tallyx: TALLYX_THREADS=" + std::string(setting) + " is not a positive number; using ";
+        ASSERT_EQ(result.err.substr(0, before.size()), before);
+        const std::string rest = result.err.substr(before.size());
+        const int fallback = std::atoi(rest.c_str());
+        EXPECT_EQ(rest, std::to_string(fallback) + " threads\n");
+        EXPECT_GE(fallback, 1);
         if (!testing_windows_binary()) {  // the Windows side may see another processor count
-            EXPECT_EQ(result.err, "tallyx: TALLYX_THREADS=" + std::string(setting) +
-                                      " is not a positive number; using " + std::to_string(fallback) + " threads\n");
+            EXPECT_LE(fallback, std::clamp<int>(processors, 1, 256));
         }
         EXPECT_EQ(result.status, 0);
     }

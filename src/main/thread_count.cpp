@@ -10,11 +10,21 @@ namespace {
 // Beyond this, more threads only cost memory (a read buffer each) and descriptors.
 constexpr long max_threads = 256;
 
-// One for each processor the process may run on.
+// One for each processor the process may run on, but for the one the walk
+// runs on and those that other processes keep busy now (at most half of
+// them, so that a passing burst does not take them all): a counting thread
+// that waits for a processor holds up the files behind it, and the walk that
+// waits holds up the whole run. On 15 processors, 14 threads counted a tree
+// of tiny files in 0.8 times the time 15 took; with 4 busy processes beside,
+// 15 threads took 1.65 times as long as 8 on /usr/include.
 int default_thread_count()
 {
     const int processors = platform_available_processors();
-    return processors > max_threads ? static_cast<int>(max_threads) : processors;
+    if (processors <= 2) return processors;
+    int busy = platform_threads_running_elsewhere();
+    busy = busy < 0 ? 0 : busy > processors / 2 ? processors / 2 : busy;
+    const int count = processors - 1 - busy;
+    return count > max_threads ? static_cast<int>(max_threads) : count < 2 ? 2 : count;
 }
 
 // A decimal number of at least 1, with nothing else around it; capped at max_threads.

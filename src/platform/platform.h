@@ -141,6 +141,10 @@ void platform_limit_thread_stacks(std::size_t bytes);
 // and no more than a CPU quota of its control group grants. At least 1.
 int platform_available_processors();
 
+// How many threads of other processes are running or waiting to run at this
+// moment, as far as the system tells (0 where it does not).
+int platform_threads_running_elsewhere();
+
 // Whether an error number says that memory ran out.
 bool platform_out_of_memory(int error);
 

@@ -363,6 +363,15 @@ int platform_available_processors()
     return known;
 }
 
+int platform_threads_running_elsewhere()
+{
+    // The fourth field of /proc/loadavg: running and waiting threads of the
+    // whole system, this one among them, then all there are.
+    long long running = 0, all = 0;
+    if (read_numbers("/proc/loadavg", "%*f %*f %*f %lld/%lld", running, all) != 2 || running < 1) return 0;
+    return static_cast<int>(running - 1);
+}
+
 #if defined(__SANITIZE_THREAD__)
 #define TALLYX_THREAD_SANITIZER 1
 #elif defined(__has_feature)

@@ -317,6 +317,8 @@ int platform_available_processors()
 
 void platform_limit_thread_stacks(std::size_t) {}  // the default reserves 1 MiB
 
+int platform_threads_running_elsewhere() { return 0; }
+
 bool platform_out_of_memory(int error) { return error == ENOMEM; }
 
 int platform_interrupted_error() { return EINTR; }
