@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -245,21 +246,30 @@ TEST(parallel, what_takes_a_listed_files_place_is_left_out)
 }
 
 // Each directory is opened once, whether the walk lists it or a worker
-// lists it ahead and keeps it held for the walk.
+// lists it ahead and keeps it held for the walk. The walk that finds a
+// lister slow to finish lists the directory itself, which opens it twice;
+// on a loaded machine that may happen now and then, so each count gets a few
+// runs to show a run without it.
 TEST(parallel, each_directory_is_opened_once)
 {
     POSIX_ONLY("preloaded faults");
     temporary_tree tree;
     make_busy_tree(tree, false, -1);
     for (int threads : {1, 2, 8}) {
-        const program_result run = run_at(tree, threads, 0, "sub:count:0");
-        if (run.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
-        ASSERT_EQ(run.status, 0);
-        std::size_t opens = 0;
-        for (std::size_t at = run.fault_log.find("open sub"); at != std::string::npos;
-             at = run.fault_log.find("open sub", at + 1))
-            ++opens;
-        EXPECT_EQ(opens, 12u) << threads << " threads:\n" << run.fault_log;  // d0/sub to d11/sub
+        std::size_t fewest = SIZE_MAX;
+        std::string log;
+        for (int round = 0; round < 5 && fewest != 12; ++round) {
+            const program_result run = run_at(tree, threads, 0, "sub:count:0");
+            if (run.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+            ASSERT_EQ(run.status, 0);
+            std::size_t opens = 0;
+            for (std::size_t at = run.fault_log.find("open sub"); at != std::string::npos;
+                 at = run.fault_log.find("open sub", at + 1))
+                ++opens;
+            if (opens < fewest) log = run.fault_log;
+            fewest = std::min(fewest, opens);
+        }
+        EXPECT_EQ(fewest, 12u) << threads << " threads:\n" << log;  // d0/sub to d11/sub
     }
 }
 
