@@ -3,10 +3,13 @@
 // summary with counts beyond 32 bits, and the walk's labels.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
+#include <random>
 
 #include "main/extension_list.h"
 #include "main/run_summary.h"
+#include "pipeline/directory_table.h"
 #include "pipeline/line_tally.h"
 #include "scanner/line_tokens.h"
 #include "walk/file_selection.h"
@@ -124,4 +127,50 @@ TEST(subdirectory_walk, label_is_each_component_and_a_backslash)
 {
     EXPECT_EQ(join_path_label({"src", "util"}), "src\\util\\");
     EXPECT_EQ(join_path_label({"App"}), "App\\");
+}
+
+namespace {
+
+// The row as the C library formats it from the table's row format.
+std::string row_by_format(const line_tally& t, const std::string& name)
+{
+    char comments[48];
+    std::snprintf(comments, sizeof comments, "%lld/%lld", static_cast<long long>(t.cpp_comment),
+                  static_cast<long long>(t.c_comment));
+    char row[512];
+    std::snprintf(row, sizeof row, "   %5lld  %5lld      %5lld  %10s  %5lld  %5lld  %s\n",
+                  static_cast<long long>(t.total), static_cast<long long>(t.code), static_cast<long long>(t.commented),
+                  comments, static_cast<long long>(t.empty), static_cast<long long>(t.brace), name.c_str());
+    return row;
+}
+
+}  // namespace
+
+// A table row laid out by hand is the row the format gives: every field at
+// and past its width, the C++/C text at and past its ten columns, names of
+// any bytes.
+TEST(directory_table, rows_are_laid_out_as_the_row_format_gives_them)
+{
+    const line_count big = 1LL << 40;
+    std::vector<line_tally> tallies = {
+        {},
+        {2, 1, 0, 0, 0, 1, 0},
+        {9999, 99999, 100000, 1, 2, 3, 4},
+        {123456, 7, 8, 99999, 99999, 5, 6},
+        {1, 1, 1, 999999, 9999, 1, 1},  // C++/C text of eleven characters
+        {big, big, big, big, big, big, big},
+        {std::numeric_limits<line_count>::max(), 0, 0, 0, std::numeric_limits<line_count>::max(), 0, 0},
+    };
+    std::mt19937_64 random(20261225);
+    for (int i = 0; i < 200; ++i) {
+        const auto value = [&] { return static_cast<line_count>(random() >> (random() % 64)); };
+        tallies.push_back({value(), value(), value(), value(), value(), value(), value()});
+    }
+    std::string row;
+    for (const std::string name : {"a.c", "", "n\xff%s %d.h", "a name with spaces.cpp"}) {
+        for (const line_tally& t : tallies) {
+            lay_out_table_row(t, name, row);
+            ASSERT_EQ(row, row_by_format(t, name)) << t.total << " " << t.cpp_comment << " " << t.c_comment;
+        }
+    }
 }

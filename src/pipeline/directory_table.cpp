@@ -1,5 +1,6 @@
 #include "directory_table.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "report_output.h"
@@ -11,12 +12,49 @@ void print_table_header(const std::string& label)
     print_out("  ------ ------ ---------- ----------- ------ ------\n");
 }
 
+namespace {
+
+// Text, right-aligned in a field of width (wider text widens it), after gap spaces.
+void put_field(std::string& row, std::size_t gap, std::size_t width, const char* text, std::size_t size)
+{
+    row.append(gap + (size < width ? width - size : 0), ' ');
+    row.append(text, size);
+}
+
+std::size_t decimal(char* at, line_count value)
+{
+    return static_cast<std::size_t>(std::to_chars(at, at + 24, static_cast<long long>(value)).ptr - at);
+}
+
+void put_number(std::string& row, std::size_t gap, std::size_t width, line_count value)
+{
+    char digits[24];
+    put_field(row, gap, width, digits, decimal(digits, value));
+}
+
+}  // namespace
+
+void lay_out_table_row(const line_tally& tally, const std::string& name, std::string& row)
+{
+    row.clear();
+    put_number(row, 3, 5, tally.total);
+    put_number(row, 2, 5, tally.code);
+    put_number(row, 6, 5, tally.commented);
+    char comments[48];
+    std::size_t size = decimal(comments, tally.cpp_comment);
+    comments[size++] = '/';
+    size += decimal(comments + size, tally.c_comment);
+    put_field(row, 2, 10, comments, size);
+    put_number(row, 2, 5, tally.empty);
+    put_number(row, 2, 5, tally.brace);
+    row.append(2, ' ');
+    row.append(name);
+    row.push_back('\n');
+}
+
 void print_table_row(const line_tally& tally, const std::string& name)
 {
-    char comments[48];
-    std::snprintf(comments, sizeof comments, "%lld/%lld", static_cast<long long>(tally.cpp_comment),
-                  static_cast<long long>(tally.c_comment));
-    print_out("   %5lld  %5lld      %5lld  %10s  %5lld  %5lld  %s\n", static_cast<long long>(tally.total),
-              static_cast<long long>(tally.code), static_cast<long long>(tally.commented), comments,
-              static_cast<long long>(tally.empty), static_cast<long long>(tally.brace), name.c_str());
+    static thread_local std::string row;
+    lay_out_table_row(tally, name, row);
+    put_out_text(row.data(), row.size());
 }

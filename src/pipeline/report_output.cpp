@@ -70,6 +70,17 @@ void put_out_byte(char byte)
     if (std::putchar(static_cast<unsigned char>(byte)) == EOF || std::ferror(stdout)) end_at_output_failure(errno);
 }
 
+void put_out_text(const char* text, std::size_t size)
+{
+    progress_before_output();
+    if (platform_output_is_console()) {
+        write_console(text, size);
+        return;
+    }
+    errno = 0;
+    if (std::fwrite(text, 1, size, stdout) != size || std::ferror(stdout)) end_at_output_failure(errno);
+}
+
 bool flush_out(int& error)
 {
     errno = 0;

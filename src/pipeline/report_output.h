@@ -4,11 +4,17 @@
 // hole. A write that the C library completes in several pieces is no failure.
 #pragma once
 
+#include <cstddef>
+
 // Formatted printing of a fixed text; outside text is only ever an argument.
 [[gnu::format(printf, 1, 2)]] void print_out(const char* format, ...);
 
 // One byte, as the scanner's default rule copies it.
 void put_out_byte(char byte);
+
+// Bytes laid out already (a table row that print_out's format describes),
+// written as they are.
+void put_out_text(const char* text, std::size_t size);
 
 // Writes what standard output still holds; false, with the error number
 // (0 when the C library kept none), when that fails.

@@ -25,7 +25,7 @@ std::vector<std::string> platform_arguments(int argc, char** argv);
 // Readies standard output for the report's UTF-8 names, and puts back what it
 // changed. On Windows a console is written in UTF-16 (WriteConsoleW), since
 // the C runtime would convert the bytes through the ANSI code page; files and
-// pipes get the bytes through the C runtime everywhere.
+// pipes get the bytes through the C runtime everywhere, with a buffer of 64 KiB.
 void platform_prepare_output();
 void platform_restore_output();
 

@@ -405,7 +405,13 @@ std::vector<std::string> platform_arguments(int argc, char** argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
-void platform_prepare_output() {}
+void platform_prepare_output()
+{
+    // A file or a pipe gets the report in large writes: with the C library's
+    // own buffer of a block, a verbose report of many files took a write
+    // call for every 4 KiB.
+    if (isatty(1) != 1) std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
+}
 
 void platform_restore_output() {}
 

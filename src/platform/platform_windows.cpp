@@ -361,7 +361,13 @@ void platform_prepare_output()
 {
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
-    if (output != INVALID_HANDLE_VALUE && output != nullptr && GetConsoleMode(output, &mode)) console_output = output;
+    if (output != INVALID_HANDLE_VALUE && output != nullptr && GetConsoleMode(output, &mode)) {
+        console_output = output;
+        return;
+    }
+    // Not a console: a file, a pipe or a character device such as NUL, which
+    // the C runtime would write unbuffered, a call for every byte.
+    std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
 }
 
 void platform_restore_output() {}
