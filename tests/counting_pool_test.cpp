@@ -176,36 +176,49 @@ TEST(counting_pool, lists_ahead_of_a_walk_within_its_bound)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 EXPECT_EQ(pool.listings.names_ahead.load(), all_names);
             } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                // At the bound, each worker may have one directory in hand.
-                EXPECT_LE(pool.listings.names_ahead.load(), bound + threads * largest_directory);
+                // The workers reach the bound, however slow the machine, and
+                // stay within it: each may have had one directory in hand.
+                while (pool.listings.names_ahead.load() < bound && std::chrono::steady_clock::now() < give_up)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 EXPECT_GE(pool.listings.names_ahead.load(), bound);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                EXPECT_LE(pool.listings.names_ahead.load(), bound + threads * largest_directory);
             }
             // The walk: depth first, each node taken and listed here, or waited
             // for, with the lists the directory holds either way.
             int came_to = 0;
             const std::function<void(listing_node&)> visit = [&](listing_node& node) {
+                // What the walk lists itself, it lists into lists of its own:
+                // a worker slow to finish may still be writing the node's.
+                listing_node own;
+                listing_node* listed = &node;
                 if (come_to_listing(pool, node)) {
                     ASSERT_EQ(node.state.load(), LISTING_DONE) << node.path;
                     ++came_to;
                 } else {
-                    // Taken here, not failed: none of these listings may fail.
-                    ASSERT_EQ(node.state.load(), LISTING_TAKEN) << node.path;
-                    ASSERT_TRUE(list_ahead(pool.listings.base, node)) << node.path;
+                    // Taken here, or from a worker slow to finish it; not
+                    // failed: none of these listings may fail.
+                    const int state = node.state.load();
+                    ASSERT_TRUE(state == LISTING_TAKEN || state == LISTING_ABANDONED) << node.path << ": " << state;
+                    own.path = node.path;
+                    own.place = node.place;
+                    listed = &own;
+                    ASSERT_TRUE(list_ahead(pool.listings.base, own)) << node.path;
                 }
                 name_set files, subdirectories;
-                read_lists(tree.path(node.path), files, subdirectories);
-                EXPECT_EQ(node.files, files) << node.path;
-                EXPECT_EQ(node.subdirectories, subdirectories) << node.path;
-                if (node.below.empty() && !node.subdirectories.empty()) {
-                    node.below = nodes_below(node.path, node.place, node.subdirectories);
-                    if (lists_ahead(pool)) hand_over_listings(pool, node.below);
+                read_lists(tree.path(listed->path), files, subdirectories);
+                EXPECT_EQ(listed->files, files) << listed->path;
+                EXPECT_EQ(listed->subdirectories, subdirectories) << listed->path;
+                if (listed->below.empty() && !listed->subdirectories.empty()) {
+                    listed->below = nodes_below(listed->path, listed->place, listed->subdirectories);
+                    if (lists_ahead(pool)) hand_over_listings(pool, listed->below);
                 }
-                ASSERT_EQ(node.below.size(), node.subdirectories.size()) << node.path;
-                for (const auto& child : node.below) visit(*child);
+                ASSERT_EQ(listed->below.size(), listed->subdirectories.size()) << listed->path;
+                for (const auto& child : listed->below) visit(*child);
             };
             for (const auto& node : nodes) visit(*node);
             EXPECT_GT(came_to, 0);
+            stop_pool(pool);  // a worker whose node the walk listed itself takes its names back as it ends
             EXPECT_EQ(pool.listings.names_ahead.load(), 0);
         }
     }
