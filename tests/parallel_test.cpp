@@ -135,6 +135,9 @@ TEST(parallel, every_thread_count_gives_the_one_thread_report)
     }
 }
 
+// Under a descriptor limit, down to one free descriptor, the report is the
+// one without a limit: fewer directories are held, down to none, and files
+// are then reached by the walk's own position.
 TEST(parallel, out_of_descriptors_waits_instead_of_failing)
 {
     POSIX_ONLY("descriptor limits");
@@ -144,7 +147,7 @@ TEST(parallel, out_of_descriptors_waits_instead_of_failing)
     ASSERT_EQ(one.status, 0);
     for (const char* read_path : both_read_paths)
         for (int threads : {2, 8, 32})
-            for (int descriptors : {16, 10})
+            for (int descriptors : {16, 10, 5, 4})  // 4: one free beside the standard streams
                 expect_same_report(one, run_at(tree, threads, descriptors, {}, true, read_path),
                                    std::to_string(threads) + " threads, " + std::to_string(descriptors) +
                                        " descriptors, TALLYX_IO=" + read_path);

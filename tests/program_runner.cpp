@@ -206,10 +206,12 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         dup2(in, 0);
         dup2(out, 1);
         dup2(settings.error_to_terminal ? terminal_side : err, 2);
-        if (settings.error_to_terminal) {
-            close(terminal);
-            close(terminal_side);
-        }
+        // Nothing but the three standard streams reaches the program, so that
+        // a limit on descriptors leaves it just what the limit says.
+#ifdef SYS_close_range
+        if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
+#endif
+            for (int descriptor = 3; descriptor < 4096; ++descriptor) close(descriptor);
         // The read path the suite runs on, unless the test sets one itself.
         if (const char* io = std::getenv("TALLYX_TEST_IO")) setenv("TALLYX_IO", io, 1);
         for (const auto& [name, value] : settings.environment) setenv(name.c_str(), value.c_str(), 1);

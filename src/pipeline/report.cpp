@@ -79,12 +79,25 @@ void write_oldest(report_queue& report)
         // before it is written, on this thread. The outcome is the same at any
         // thread count, since the window never asks for more descriptors than
         // the process has.
-        if (job.open_error && platform_out_of_descriptors(job.open_error)) count_here(report.pool, job);
+        if (job.open_error && platform_out_of_descriptors(job.open_error) && !platform_is_walk_position(job.directory))
+            count_here(report.pool, job);
         report.files_waiting -= 1;
     }
     write_entry(report, oldest);
     report.entries.pop_front();
     note_progress(report.totals, report.bytes_read);
+}
+
+// A file reached through the walk's position is counted while the walk is
+// in its directory: once everything before it is written, which frees what
+// descriptors the report held, and, out of descriptors, once more.
+void count_in_place(report_queue& report, file_job& job)
+{
+    while (report.entries.size() > 1) write_oldest(report);
+    count_here(report.pool, job);
+    if (job.open_error && platform_out_of_descriptors(job.open_error)) count_here(report.pool, job);
+    job.done.store(true, std::memory_order_release);
+    write_oldest(report);
 }
 
 bool is_ready(const report_entry& entry)
@@ -110,7 +123,11 @@ void start_report(report_queue& report, int counting_threads, read_path path)
     // Descriptors: the walk's own, one for each worker's open file, and the
     // rest for held directories. Should there be fewer than the threads
     // want, fewer threads count, down to none beside the walk.
-    const int left = platform_descriptors_left(4096) - walk_descriptors;
+    // A held directory and the file or listing open beside it: without room
+    // for both, no directory is held, and no thread counts beside the walk.
+    const int descriptors = platform_descriptors_left(4096);
+    report.hold_directories = descriptors >= 2;
+    const int left = descriptors - walk_descriptors;
     const int workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / 2)) : 1;
     const int for_workers = workers > 1 ? workers : 0;
     // Directories listed ahead and kept held for the walk, so that each is
@@ -142,6 +159,10 @@ void report_file(report_queue& report, const platform_directory* directory, std:
     entry.job.directory = directory;
     entry.job.name = entry.name.c_str();
     report.files_waiting += 1;
+    if (platform_is_walk_position(directory)) {
+        count_in_place(report, entry.job);
+        return;
+    }
     hand_over(report.pool, entry.job);
     write_ready(report);
 }

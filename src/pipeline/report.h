@@ -46,6 +46,10 @@ struct report_queue {
     std::size_t directories_held = 0;  // directory_done entries among them
     std::size_t max_directories_held = 1;
     std::size_t max_entries = 1;
+    // Whether there are descriptors to hold directories at all; without, the
+    // walk's position reaches each directory, and its files are counted
+    // while the walk is there.
+    bool hold_directories = true;
     run_totals totals;
     long long bytes_read = 0;  // of the files written
 };
@@ -58,7 +62,8 @@ void start_report(report_queue& report, int counting_threads, read_path path = r
 void report_event(report_queue& report, report_kind kind, const std::string& name = {});
 
 // Adds a selected file of a held directory, to be counted on the counting
-// threads; the entry takes the name over.
+// threads; the entry takes the name over. A file of the walk's position is
+// counted here and now, once everything before it is written.
 void report_file(report_queue& report, const platform_directory* directory, std::string&& name, bool row);
 
 // Adds the end of a held directory's files: it is closed once they are written.

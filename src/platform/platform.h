@@ -78,7 +78,15 @@ platform_directory* platform_hold_directory(int& error);
 // be opened for reading.
 platform_directory* platform_hold_directory_below(const platform_directory* base, const std::string& path, int& error);
 
+// Closes a held directory; the walk's position (below) is left as it is.
 void platform_close_directory(platform_directory* directory);
+
+// The directory the walk is in, reached through the walk's position itself
+// and holding no descriptor: for a run with none to spare, whose files are
+// then opened, and its listing read, while the walk is still there. nullptr
+// where holding a directory never needs a descriptor (Windows).
+platform_directory* platform_walk_position();
+bool platform_is_walk_position(const platform_directory* directory);
 
 struct directory_listing;
 

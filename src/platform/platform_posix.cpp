@@ -46,9 +46,19 @@ platform_directory* platform_hold_directory_below(const platform_directory* base
     return hold_directory_at(base->descriptor, path.c_str(), error);
 }
 
+namespace {
+
+platform_directory walk_position{AT_FDCWD};
+
+}  // namespace
+
+platform_directory* platform_walk_position() { return &walk_position; }
+
+bool platform_is_walk_position(const platform_directory* directory) { return directory == &walk_position; }
+
 void platform_close_directory(platform_directory* directory)
 {
-    if (!directory) return;
+    if (!directory || platform_is_walk_position(directory)) return;
     close(directory->descriptor);
     delete directory;
 }
@@ -100,8 +110,9 @@ entry_kind kind_of_entry(int dir_fd, unsigned char type, const char* name)
 // descriptor's position moves to the end: a held directory is listed once.
 struct directory_listing {
     int descriptor;
-    long filled = 0;  // bytes of entries in the block
-    long next = 0;    // where the next entry starts
+    bool own_descriptor = false;  // opened for the listing of the walk's position: closed with it
+    long filled = 0;              // bytes of entries in the block
+    long next = 0;                // where the next entry starts
     alignas(8) char block[32 * 1024];
 };
 
@@ -125,11 +136,17 @@ directory_listing* platform_open_listing(const platform_directory* directory, in
         return nullptr;
     }
     listing->descriptor = directory->descriptor;
+    if (platform_is_walk_position(directory)) {
+        listing->descriptor = openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        listing->own_descriptor = true;
+    }
     // The first block is read here, so that a directory that cannot be read fails to open.
-    listing->filled = syscall(SYS_getdents64, listing->descriptor, listing->block, sizeof listing->block);
+    listing->filled = listing->descriptor < 0
+                          ? -1
+                          : syscall(SYS_getdents64, listing->descriptor, listing->block, sizeof listing->block);
     if (listing->filled < 0) {
         error = errno;
-        delete listing;
+        platform_close_listing(listing);
         return nullptr;
     }
     return listing;
@@ -150,7 +167,11 @@ bool platform_next_entry(directory_listing* listing, std::string& name, entry_ki
     return true;
 }
 
-void platform_close_listing(directory_listing* listing) { delete listing; }
+void platform_close_listing(directory_listing* listing)
+{
+    if (listing->own_descriptor && listing->descriptor >= 0) close(listing->descriptor);
+    delete listing;
+}
 
 #else
 
@@ -163,7 +184,9 @@ struct directory_listing {
 // The two share a position: a held directory is listed once.
 directory_listing* platform_open_listing(const platform_directory* directory, int& error)
 {
-    const int descriptor = fcntl(directory->descriptor, F_DUPFD_CLOEXEC, 0);
+    const int descriptor = platform_is_walk_position(directory)
+                               ? openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : fcntl(directory->descriptor, F_DUPFD_CLOEXEC, 0);
     if (descriptor < 0) {
         error = errno;
         return nullptr;

@@ -215,6 +215,10 @@ platform_directory* platform_hold_directory_below(const platform_directory* base
 
 void platform_close_directory(platform_directory* directory) { delete directory; }
 
+platform_directory* platform_walk_position() { return nullptr; }
+
+bool platform_is_walk_position(const platform_directory*) { return false; }
+
 struct directory_listing {
     HANDLE handle;
     WIN32_FIND_DATAW entry;

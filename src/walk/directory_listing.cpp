@@ -13,11 +13,10 @@ namespace {
 bool worth_trying_again(int error) { return platform_out_of_descriptors(error) || platform_out_of_memory(error); }
 
 // Opens with open(error), and once more when that is worth it; nullptr when
-// both failed for a reason other than memory.
+// both failed for a reason other than memory, error then the last reason.
 template <class opening>
-auto open_with_one_more_try(report_queue& report, opening open)
+auto open_with_one_more_try(report_queue& report, opening open, int& error)
 {
-    int error = 0;
     auto opened = open(error);
     if (!opened && worth_trying_again(error)) {
         if (platform_out_of_memory(error))
@@ -34,10 +33,17 @@ auto open_with_one_more_try(report_queue& report, opening open)
 
 platform_directory* hold_walk_directory(report_queue& report, listing_node* listed)
 {
+    if (!report.hold_directories && platform_walk_position()) return platform_walk_position();
     make_room_for_directory(report);
     if (listed)
         if (platform_directory* const kept = take_listed_directory(report, *listed)) return kept;
-    return open_with_one_more_try(report, [](int& error) { return platform_hold_directory(error); });
+    int error = 0;
+    platform_directory* const held = open_with_one_more_try(
+        report, [](int& error) { return platform_hold_directory(error); }, error);
+    // No descriptor to hold it even with every other directory closed: the
+    // walk's position reaches it, its files counted while the walk is there.
+    if (!held && platform_out_of_descriptors(error)) return platform_walk_position();
+    return held;
 }
 
 void scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
@@ -46,8 +52,9 @@ void scan_directory(const platform_directory* directory, name_set& files, name_s
     files.clear();
     subdirectories.clear();
     if (!directory) return;
-    directory_listing* const listing =
-        open_with_one_more_try(report, [&](int& error) { return platform_open_listing(directory, error); });
+    int error = 0;
+    directory_listing* const listing = open_with_one_more_try(
+        report, [&](int& error) { return platform_open_listing(directory, error); }, error);
     if (!listing) return;
     gather_names(listing, files, subdirectories);
     platform_close_listing(listing);

@@ -9,7 +9,8 @@
 // report has room for another held directory: the one its node listed ahead
 // kept held, where there is one, else opened here; nullptr when it cannot be
 // opened (the directory then counts as empty). Out of descriptors, it is
-// tried exactly once more after the whole report is written.
+// tried exactly once more after the whole report is written, and after that,
+// or when the report holds no directories, it is the walk's position.
 platform_directory* hold_walk_directory(report_queue& report, listing_node* listed);
 
 // Empties both sets and fills them from a held directory, each in byte
