@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "pipeline/report.h"
 #include "program_runner.h"
 
 namespace {
@@ -106,6 +107,32 @@ TEST(counting_pool, keeps_its_own_bound_and_counts_every_job_once)
         }
     }
     platform_close_directory(directory);
+}
+
+// A report that leaves scope with files still being counted (an exception
+// on its way out of the run, say) stops its workers before it frees the
+// entries they write into; AddressSanitizer shows it where it does not.
+TEST(report, leaving_scope_with_jobs_in_flight_stops_the_workers_first)
+{
+    POSIX_ONLY("links the POSIX platform");
+    temporary_tree tree;
+    for (int f = 0; f < 400; ++f) tree.write(std::string("f").append(std::to_string(f)).append(".c"), "int a;\n");
+    for (int round = 0; round < 5; ++round) {
+        watchdog guard(std::chrono::seconds(30));
+        platform_directory* directory = hold(tree.root());
+        ASSERT_NE(directory, nullptr);
+        {
+            report_queue report;
+            start_report(report, 8);
+            for (int f = 0; f < 400; ++f) {
+                std::string name = std::string("f").append(std::to_string(f)).append(".c");
+                report_file(report, directory, std::move(name), false);
+            }
+            nudge_pool(report.pool, true);
+            // Leaves scope here, most files not yet written.
+        }
+        platform_close_directory(directory);
+    }
 }
 
 TEST(listing_ahead, nodes_carry_path_and_place_in_walk_order_down_to_the_depth_bound)

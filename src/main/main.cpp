@@ -39,10 +39,12 @@ namespace {
         start_report(report, counting_thread_count(), read_path_setting());
         start_progress(options.verbose);
         completed = process_start_directory(options, extensions, report);
+        finish_report_for_exit(report);
     } catch (const std::bad_alloc&) {
+        // Should this throw in turn, the report leaves scope with the
+        // exception, its workers stopped before its entries go.
         end_out_of_memory(report);
     }
-    finish_report_for_exit(report);
     if (!completed) end_run(exit_directory_error);
     print_run_summary(report.totals);
     end_run(exit_success);

@@ -62,7 +62,7 @@ void write_entry(report_queue& report, report_entry& entry)
     }
     case report_kind::directory: totals.directories += 1; break;
     case report_kind::directory_done:
-        platform_close_directory(entry.directory);
+        entry.directory.reset();
         report.directories_held -= 1;
         break;
     case report_kind::cannot_enter: print_out("Can't change directory to %s\n", entry.name.c_str()); break;
@@ -169,9 +169,10 @@ void report_file(report_queue& report, const platform_directory* directory, std:
 
 void report_directory_done(report_queue& report, platform_directory* directory)
 {
+    held_directory owned(directory);  // first: closed even when no entry can be had
     report_entry& entry = add_entry(report);
     entry.kind = report_kind::directory_done;
-    entry.directory = directory;
+    entry.directory = std::move(owned);
     report.directories_held += 1;
     nudge_pool(report.pool, false);
     write_ready(report);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "counting_pool.h"
@@ -27,19 +28,26 @@ enum class report_kind {
     cannot_enter,    // name: the directory
 };
 
+// Closes a held directory that its owner lets go of.
+struct directory_closer {
+    void operator()(platform_directory* directory) const { platform_close_directory(directory); }
+};
+using held_directory = std::unique_ptr<platform_directory, directory_closer>;
+
 struct report_entry {
     report_kind kind;
     std::string name;
     bool row = false;
-    platform_directory* directory = nullptr;
+    held_directory directory;  // closed when written, or with the entry on any other way out
     file_job job;
 };
 
 struct report_queue {
-    counting_pool pool;
     // Not yet written, oldest first. The pool holds pointers to the jobs of
     // these entries, and each job to its entry's name: adding at the back and
     // removing at the front of a deque leave every other element in place.
+    // Declared before the pool, so that on every way out the pool's workers
+    // are stopped before the entries they write into are freed.
     std::deque<report_entry> entries;
     std::size_t files_waiting = 0;  // file entries among them
     std::size_t max_files_waiting = 1;
@@ -52,6 +60,7 @@ struct report_queue {
     bool hold_directories = true;
     run_totals totals;
     long long bytes_read = 0;  // of the files written
+    counting_pool pool;        // last: destroyed first
 };
 
 // A report with counting_threads counting files on the read path, its
