@@ -155,7 +155,8 @@ TEST(parallel, out_of_descriptors_waits_instead_of_failing)
 
 // A failed open is a function of the tree and the failures alone: out of
 // descriptors, an open is tried exactly once more after everything before it
-// is written, at every thread count. One-shot failures thus change nothing;
+// is written, at every thread count, and a failed listing once more by the
+// walk, whoever listed it first. One-shot failures thus change nothing;
 // lasting ones give the one-thread report.
 TEST(parallel, descriptor_failures_do_not_depend_on_timing)
 {
@@ -175,6 +176,12 @@ TEST(parallel, descriptor_failures_do_not_depend_on_timing)
         {"f5.c:ENFILE:0", "Cannot open file f5.c (Too many open files in system)\n", nullptr, false},
         {"sub:EMFILE:0", nullptr, "Directory: d0\\sub\\\n", false},
         {"f7.c:vanish:0", "Cannot open file f7.c (No such file or directory)\n", nullptr, false},
+        // A listing that fails once, at its first read or later, is tried
+        // once more; one that always fails counts as empty.
+        {"sub:EIO:1", nullptr, nullptr, true},
+        {"sub:EIO2:1", nullptr, nullptr, true},
+        {"sub:EIO:0", nullptr, "Directory: d0\\sub\\\n", false},
+        {"sub:EIO2:0", nullptr, "Directory: d0\\sub\\\n", false},
     };
     temporary_tree clean;
     make_busy_tree(clean, false, -1);

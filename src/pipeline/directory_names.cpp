@@ -8,7 +8,7 @@ void sort_names(name_set& names)
     names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
-void gather_names(directory_listing* listing, name_set& files, name_set& subdirectories)
+bool gather_names(directory_listing* listing, name_set& files, name_set& subdirectories)
 {
     std::string name;
     entry_kind kind;
@@ -20,6 +20,12 @@ void gather_names(directory_listing* listing, name_set& files, name_set& subdire
             files.push_back(name);
         }
     }
+    if (platform_listing_failed(listing)) {
+        name_set().swap(files);
+        name_set().swap(subdirectories);
+        return false;
+    }
     sort_names(files);
     sort_names(subdirectories);
+    return true;
 }

@@ -30,4 +30,5 @@ void sort_names(name_set& names);
 // Reads the listing to its end into both lists, each sorted: regular files
 // (and links to them) into files, subdirectories but "." and ".." into
 // subdirectories. Special files and links to directories go into neither.
-void gather_names(directory_listing* listing, name_set& files, name_set& subdirectories);
+// False, both lists then empty, when reading the listing failed on the way.
+bool gather_names(directory_listing* listing, name_set& files, name_set& subdirectories);

@@ -41,10 +41,7 @@ bool list_ahead(const platform_directory* base, listing_node& node, bool keep_di
     try {  // a worker's thread must not end in an exception: out of memory, the walk lists it
         directory = platform_hold_directory_below(base, node.path, error);
         if (directory) listing = platform_open_listing(directory, error);
-        if (listing) {
-            gather_names(listing, node.files, node.subdirectories);
-            listed = true;
-        }
+        if (listing) listed = gather_names(listing, node.files, node.subdirectories);
     } catch (const std::bad_alloc&) {
         name_set().swap(node.files);
         name_set().swap(node.subdirectories);

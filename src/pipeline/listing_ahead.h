@@ -50,6 +50,11 @@ struct listing_node {
 
 using listing_nodes = std::vector<std::shared_ptr<listing_node>>;
 
+// What the walk finds of a node it has come to (or none): listed, its lists
+// and directory the walk's; or failed, which counts as one try of listing it.
+inline bool listed_ahead(const listing_node* node) { return node && node->state.load() == LISTING_DONE; }
+inline bool failed_ahead(const listing_node* node) { return node && node->state.load() == LISTING_FAILED; }
+
 // Whether a comes before b in the walk: depth first, in name order.
 bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
 

@@ -94,9 +94,17 @@ struct directory_listing;
 // listing cannot be started (it may need a descriptor of its own).
 directory_listing* platform_open_listing(const platform_directory* directory, int& error);
 
-// The next entry of the listing: false once there is none left. Every entry
-// is given, "." and ".." and hidden ones included.
+// The next entry of the listing: false once there is none left, or the
+// listing failed (platform_listing_failed). Every entry is given, "." and
+// ".." and hidden ones included.
 bool platform_next_entry(directory_listing* listing, std::string& name, entry_kind& kind);
+
+// Whether the listing ended because reading it failed, not at its end.
+bool platform_listing_failed(const directory_listing* listing);
+
+// Makes the next listing of a held directory start from its first entry
+// again: a held directory's listing moves its position to the end.
+void platform_rewind_listing(const platform_directory* directory);
 
 void platform_close_listing(directory_listing* listing);
 

@@ -110,6 +110,7 @@ entry_kind kind_of_entry(int dir_fd, unsigned char type, const char* name)
 // descriptor's position moves to the end: a held directory is listed once.
 struct directory_listing {
     int descriptor;
+    bool failed = false;          // a read of the entries failed
     bool own_descriptor = false;  // opened for the listing of the walk's position: closed with it
     long filled = 0;              // bytes of entries in the block
     long next = 0;                // where the next entry starts
@@ -158,7 +159,8 @@ bool platform_next_entry(directory_listing* listing, std::string& name, entry_ki
         if (listing->filled <= 0) return false;
         listing->filled = syscall(SYS_getdents64, listing->descriptor, listing->block, sizeof listing->block);
         listing->next = 0;
-        if (listing->filled <= 0) return false;  // the end, or a read that failed: the listing ends there
+        if (listing->filled < 0) listing->failed = true;
+        if (listing->filled <= 0) return false;
     }
     const linux_dirent64* entry = reinterpret_cast<const linux_dirent64*>(listing->block + listing->next);
     listing->next += entry->length;
@@ -166,6 +168,8 @@ bool platform_next_entry(directory_listing* listing, std::string& name, entry_ki
     kind = kind_of_entry(listing->descriptor, entry->type, entry->name);
     return true;
 }
+
+bool platform_listing_failed(const directory_listing* listing) { return listing->failed; }
 
 void platform_close_listing(directory_listing* listing)
 {
@@ -177,6 +181,7 @@ void platform_close_listing(directory_listing* listing)
 
 struct directory_listing {
     DIR* dir;
+    bool failed = false;
 };
 
 // The listing reads through a descriptor of its own, since closing it closes
@@ -206,12 +211,18 @@ directory_listing* platform_open_listing(const platform_directory* directory, in
 
 bool platform_next_entry(directory_listing* listing, std::string& name, entry_kind& kind)
 {
+    errno = 0;
     const dirent* entry = readdir(listing->dir);
-    if (!entry) return false;
+    if (!entry) {
+        listing->failed = errno != 0;
+        return false;
+    }
     name.assign(entry->d_name);
     kind = kind_of_entry(dirfd(listing->dir), entry->d_type, entry->d_name);
     return true;
 }
+
+bool platform_listing_failed(const directory_listing* listing) { return listing->failed; }
 
 void platform_close_listing(directory_listing* listing)
 {
@@ -220,6 +231,11 @@ void platform_close_listing(directory_listing* listing)
 }
 
 #endif
+
+void platform_rewind_listing(const platform_directory* directory)
+{
+    if (!platform_is_walk_position(directory)) lseek(directory->descriptor, 0, SEEK_SET);
+}
 
 namespace {
 

@@ -223,6 +223,7 @@ struct directory_listing {
     HANDLE handle;
     WIN32_FIND_DATAW entry;
     bool have_entry;  // the entry that FindFirstFileExW gave is still to be handed out
+    bool failed = false;
 };
 
 directory_listing* platform_open_listing(const platform_directory* directory, int& error)
@@ -241,7 +242,10 @@ directory_listing* platform_open_listing(const platform_directory* directory, in
 
 bool platform_next_entry(directory_listing* listing, std::string& name, entry_kind& kind)
 {
-    if (!listing->have_entry && !FindNextFileW(listing->handle, &listing->entry)) return false;
+    if (!listing->have_entry && !FindNextFileW(listing->handle, &listing->entry)) {
+        listing->failed = GetLastError() != ERROR_NO_MORE_FILES;
+        return false;
+    }
     listing->have_entry = false;
     name = from_wide(listing->entry.cFileName);
     const DWORD attributes = listing->entry.dwFileAttributes;
@@ -251,6 +255,11 @@ bool platform_next_entry(directory_listing* listing, std::string& name, entry_ki
         kind = entry_kind::file;
     return true;
 }
+
+bool platform_listing_failed(const directory_listing* listing) { return listing->failed; }
+
+// Each listing starts anew from its path.
+void platform_rewind_listing(const platform_directory*) {}
 
 void platform_close_listing(directory_listing* listing)
 {

@@ -47,17 +47,21 @@ platform_directory* hold_walk_directory(report_queue& report, listing_node* list
 }
 
 void scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
-                    report_queue& report)
+                    report_queue& report, int tries)
 {
     files.clear();
     subdirectories.clear();
     if (!directory) return;
-    int error = 0;
-    directory_listing* const listing = open_with_one_more_try(
-        report, [&](int& error) { return platform_open_listing(directory, error); }, error);
-    if (!listing) return;
-    gather_names(listing, files, subdirectories);
-    platform_close_listing(listing);
+    for (int tried = 0; tried < tries; ++tried) {
+        if (tried > 0) platform_rewind_listing(directory);
+        int error = 0;
+        directory_listing* const listing = open_with_one_more_try(
+            report, [&](int& error) { return platform_open_listing(directory, error); }, error);
+        if (!listing) continue;
+        const bool listed = gather_names(listing, files, subdirectories);
+        platform_close_listing(listing);
+        if (listed) return;
+    }
 }
 
 void release_directory(report_queue& report, platform_directory* directory)

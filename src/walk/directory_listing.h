@@ -15,11 +15,13 @@ platform_directory* hold_walk_directory(report_queue& report, listing_node* list
 
 // Empties both sets and fills them from a held directory, each in byte
 // order; both stay empty when it cannot be listed at all, or is none.
-// Special files and links to directories go into neither set. Out of
-// descriptors, the listing is tried exactly once more after the whole
-// report is written.
+// Special files and links to directories go into neither set. A listing
+// that fails, at its start or on the way, is tried again up to tries times
+// in all (a worker's failed listing ahead is one of them, so that the
+// outcome is the same at every thread count); out of descriptors, each is
+// tried exactly once more after the whole report is written.
 void scan_directory(const platform_directory* directory, name_set& files, name_set& subdirectories,
-                    report_queue& report);
+                    report_queue& report, int tries = 2);
 
 // Hands a held directory back to the report, which closes it once its files
 // are written.

@@ -46,16 +46,16 @@ std::string join_relative_path(const std::vector<std::string>& path_components)
 // its node listed ahead where there is one, else its own listing. With
 // threads to list ahead, nodes are made for subdirectories that have none.
 void list_directory(const platform_directory* directory, const std::vector<std::string>& path_components,
-                    const std::vector<std::uint32_t>& place, listing_node* listed, name_set& files,
+                    const std::vector<std::uint32_t>& place, listing_node* ahead, name_set& files,
                     name_set& subdirectories, listing_nodes& below, const run_options& options, report_queue& report)
 {
     // A directory that could not be held counts as empty, listed ahead or not.
-    if (listed && directory) {
-        files = std::move(listed->files);
-        subdirectories = std::move(listed->subdirectories);
-        below = std::move(listed->below);
+    if (listed_ahead(ahead) && directory) {
+        files = std::move(ahead->files);
+        subdirectories = std::move(ahead->subdirectories);
+        below = std::move(ahead->below);
     } else {
-        scan_directory(directory, files, subdirectories, report);
+        scan_directory(directory, files, subdirectories, report, failed_ahead(ahead) ? 1 : 2);
     }
     if (!options.recursive || subdirectories.empty() || !below.empty() || !lists_ahead(report)) return;
     try {
@@ -69,13 +69,13 @@ void list_directory(const platform_directory* directory, const std::vector<std::
 }  // namespace
 
 void process_directory(const std::string& label, const std::vector<std::string>& path_components,
-                       const std::vector<std::uint32_t>& place, listing_node* listed, name_set& subdirectories,
+                       const std::vector<std::uint32_t>& place, listing_node* ahead, name_set& subdirectories,
                        listing_nodes& below, const run_options& options, const extension_set& extensions,
                        report_queue& report)
 {
     name_set files;
-    platform_directory* const directory = hold_walk_directory(report, listed);
-    list_directory(directory, path_components, place, listed, files, subdirectories, below, options, report);
+    platform_directory* const directory = hold_walk_directory(report, listed_ahead(ahead) ? ahead : nullptr);
+    list_directory(directory, path_components, place, ahead, files, subdirectories, below, options, report);
     process_files(label, directory, files, options, extensions, report);
     release_directory(report, directory);
 }

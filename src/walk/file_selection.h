@@ -21,12 +21,12 @@ void process_files(const std::string& label, const platform_directory* directory
 
 // The directory the walk is in, named by its path components and its place
 // from the start directory (both empty for that one; see listing_node):
-// holds it, lists it (or takes the lists of its node listed ahead, which the
-// walk has come to, and the directory it kept held), counts its chosen files
+// holds it, lists it (or takes the lists of its node listed ahead, ahead,
+// which the walk has come to, and the directory it kept held), counts its chosen files
 // under the label and hands it back to the report. Its subdirectories go to
 // the set (empty when it cannot be held or listed), with their nodes, when
 // there are any, in below.
 void process_directory(const std::string& label, const std::vector<std::string>& path_components,
-                       const std::vector<std::uint32_t>& place, listing_node* listed, name_set& subdirectories,
+                       const std::vector<std::uint32_t>& place, listing_node* ahead, name_set& subdirectories,
                        listing_nodes& below, const run_options& options, const extension_set& extensions,
                        report_queue& report);

@@ -17,11 +17,12 @@ namespace {
 
 // Enters by name, or the directory its node listed ahead kept held, which
 // is the one listed.
-bool enter_or_report(const std::string& name, const listing_node* listed, report_queue& report)
+bool enter_or_report(const std::string& name, const listing_node* ahead, report_queue& report)
 {
     int error = 0;
-    const bool entered = listed && listed->directory ? platform_enter_held_directory(listed->directory, error)
-                                                     : platform_enter_subdirectory(name.c_str(), error);
+    const bool entered = listed_ahead(ahead) && ahead->directory
+                             ? platform_enter_held_directory(ahead->directory, error)
+                             : platform_enter_subdirectory(name.c_str(), error);
     if (entered) return true;
     report_event(report, report_kind::cannot_enter, name);
     return false;
@@ -63,12 +64,12 @@ bool walk_subdirectories(name_set& start_subdirectories, listing_nodes& start_be
             std::shared_ptr<listing_node> ahead = next < nodes.size() ? std::move(nodes[next]) : nullptr;
             report_event(report, report_kind::directory);
             // Its lists, where a worker listed it ahead; else the walk lists it.
-            listing_node* const listed = ahead && come_to_listing(report, *ahead) ? ahead.get() : nullptr;
-            if (!enter_or_report(siblings[next], listed, report)) return false;
+            if (ahead) come_to_listing(report, *ahead);
+            if (!enter_or_report(siblings[next], ahead.get(), report)) return false;
             path_components.push_back(std::move(siblings[next]));
             pending_sets.emplace_back();
             place.push_back(static_cast<std::uint32_t>(next));
-            process_directory(join_path_label(path_components), path_components, place, listed,
+            process_directory(join_path_label(path_components), path_components, place, ahead.get(),
                               pending_sets.back().names, pending_sets.back().below, options, extensions, report);
             continue;
         }

@@ -4,8 +4,10 @@
 // has that name, fail with what (EMFILE or ENFILE) the first times times (0:
 // always); with what "vanish", the file is removed just before it is opened;
 // with "fifo", "directory" or "devzero" it is replaced just before it is
-// opened by a named pipe, a directory or a link to /dev/zero; with "count",
-// nothing fails. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
+// opened by a named pipe, a directory or a link to /dev/zero; with "EIO" the
+// first read of the listing of a directory of that name fails with EIO, with
+// "EIO2" a later read of it (after its names, where it has few); with
+// "count", nothing fails. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
 // allocation of a read buffer (128 KiB, page-aligned) fail; n+ fails that one
 // and every one after it. Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
@@ -26,6 +28,7 @@
 #include <stdarg.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #ifdef TALLYX_RING_FAULTS
@@ -50,6 +53,7 @@ struct fault {
     std::string name;
     int error = 0;  // 0: vanish or replace
     replacement replaced_by = NO_REPLACEMENT;
+    int listing_read = 0;  // 1: the first read of a listing fails, 2: a later one
     int times = 0;
     bool valid = false;
 };
@@ -72,6 +76,10 @@ const fault& the_fault()
             f.error = ENFILE;
         else if (what == "count")
             f.error = -1;
+        else if (what == "EIO")
+            f.listing_read = 1;
+        else if (what == "EIO2")
+            f.listing_read = 2;
         else if (what == "fifo")
             f.replaced_by = BY_FIFO;
         else if (what == "directory")
@@ -118,6 +126,7 @@ bool inject(int directory, const char* path)
 {
     if (!names_the_fault(directory, path)) return false;
     const fault& f = the_fault();
+    if (f.listing_read) return false;  // a fault of listings, not of opens
     if (f.error == -1) {
         log_fault("open");
         return false;
@@ -156,6 +165,28 @@ int open_unless_failing(int directory, const char* path, int flags, mode_t mode)
 {
     if (inject(directory, path)) return -1;
     return real_openat(directory, path, flags, mode);
+}
+
+// Whether this read of a directory's entries is to fail: the directory has
+// the fault's name, and the read is the first of its listing (at position 0)
+// or a later one, as the fault says. errno is then set.
+bool listing_read_fails(int descriptor)
+{
+    const fault& f = the_fault();
+    if (!f.valid || !f.listing_read) return false;
+    char link[64], path[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t size = readlink(link, path, sizeof path - 1);
+    if (size <= 0) return false;
+    path[size] = '\0';
+    const char* base = std::strrchr(path, '/');
+    if (f.name != (base ? base + 1 : path)) return false;
+    const bool first = lseek(descriptor, 0, SEEK_CUR) == 0;
+    if (first != (f.listing_read == 1)) return false;
+    if (f.times != 0 && faults_so_far.fetch_add(1) >= f.times) return false;
+    log_fault("EIO");
+    errno = EIO;
+    return true;
 }
 
 #ifdef TALLYX_RING_FAULTS
@@ -218,6 +249,21 @@ call next_call(const char* name)
 }  // namespace
 
 extern "C" {
+
+// The program reads directory entries with syscall(SYS_getdents64, ...).
+long syscall(long number, ...)
+{
+    va_list arguments;
+    va_start(arguments, number);
+    long a[6];
+    for (long& argument : a) argument = va_arg(arguments, long);
+    va_end(arguments);
+    static const auto next = reinterpret_cast<long (*)(long, ...)>(dlsym(RTLD_NEXT, "syscall"));
+#ifdef SYS_getdents64
+    if (number == SYS_getdents64 && listing_read_fails(static_cast<int>(a[0]))) return -1;
+#endif
+    return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
 
 #ifdef TALLYX_RING_FAULTS
 
