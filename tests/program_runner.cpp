@@ -191,7 +191,11 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     int pipe_ends[2] = {-1, -1};
     if (output_pipe && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     int terminal = -1, terminal_side = -1;
-    if (settings.error_to_terminal && openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr) != 0)
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(settings.terminal_columns);
+    if (settings.error_to_terminal &&
+        openpty(&terminal, &terminal_side, nullptr, nullptr, settings.terminal_columns ? &size : nullptr) != 0)
         throw std::runtime_error("openpty failed");
     const pid_t child = fork();
     if (child == 0) {

@@ -125,21 +125,26 @@ TEST(progress, erased_when_a_directory_cannot_be_entered)
     EXPECT_EQ(after_progress(result.err), "");
 }
 
+// Whichever of the signals that end a run from the terminal comes, and on
+// whichever thread it would land, the line is erased: the counting threads
+// never take them.
 TEST(progress, erased_when_the_run_is_interrupted)
 {
     POSIX_ONLY("signals and pseudo-terminals");
     temporary_tree tree;
     make_tree(tree, 3000);
-    for (const int signal_number : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal_number);
-        run_settings settings = on_terminal(tree);
-        settings.unread_pipe = true;  // the run blocks on its output until the signal comes
-        settings.signal_on_progress = signal_number;
-        const program_result result = run_tallyx({"-s", "-v", "-d", ".", "c"}, settings);
-        EXPECT_EQ(result.status, 128 + signal_number);
-        expect_erased(result.err);
-        EXPECT_EQ(after_progress(result.err), "");
-    }
+    for (const int threads : {1, 8})
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            SCOPED_TRACE(std::to_string(signal_number) + ", " + std::to_string(threads) + " threads");
+            run_settings settings = on_terminal(tree);
+            settings.threads = threads;
+            settings.unread_pipe = true;  // the run blocks on its output until the signal comes
+            settings.signal_on_progress = signal_number;
+            const program_result result = run_tallyx({"-s", "-v", "-d", ".", "c"}, settings);
+            EXPECT_EQ(result.status, 128 + signal_number);
+            expect_erased(result.err);
+            EXPECT_EQ(after_progress(result.err), "");
+        }
 }
 
 TEST(progress, erased_before_the_message_of_a_failed_write)
@@ -153,6 +158,63 @@ TEST(progress, erased_before_the_message_of_a_failed_write)
     EXPECT_EQ(result.status, 2);
     expect_erased(result.err);
     EXPECT_EQ(after_progress(result.err), "tallyx: cannot write standard output: Resource temporarily unavailable\r\n");
+}
+
+// On a narrow terminal the line is cut short of the last column, so that it
+// never wraps into a row that CR cannot take back.
+TEST(progress, cut_to_the_terminals_width)
+{
+    POSIX_ONLY("pseudo-terminals");
+    temporary_tree tree;
+    make_tree(tree, 3000);
+    run_settings settings = on_terminal(tree);
+    settings.terminal_columns = 24;
+    settings.unread_pipe = true;
+    settings.signal_on_progress = SIGINT;
+    const program_result result = run_tallyx({"-s", "-v", "-d", ".", "c"}, settings);
+    const std::size_t last = last_progress_line(result.err);
+    ASSERT_NE(last, std::string::npos);
+    for (std::size_t at = result.err.find("tallyx: "); at != std::string::npos;
+         at = result.err.find("tallyx: ", at + 1)) {
+        const std::size_t line_end = result.err.find('\r', at);
+        EXPECT_LE((line_end == std::string::npos ? result.err.size() : line_end) - at, 23u)
+            << testing::PrintToString(result.err.substr(at, 60));
+    }
+    expect_erased(result.err);
+}
+
+// While the report waits for a file that is slow to come (here its open
+// waits 1.5 s), the line goes on being redrawn: the time in it moves on.
+TEST(progress, redrawn_while_the_report_waits_for_a_file)
+{
+    POSIX_ONLY("pseudo-terminals and preloaded faults");
+    temporary_tree tree;
+    make_tree(tree, 40);
+    for (const char* read_path : both_read_paths) {
+        SCOPED_TRACE(read_path);
+        run_settings settings = on_terminal(tree);
+        settings.threads = 2;
+        settings.open_fault = "f10.c:slow:0";
+        settings.environment.push_back({"TALLYX_IO", read_path});
+        const program_result result = run_tallyx({"-s", "-d", ".", "c"}, settings);
+        if (result.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+        EXPECT_EQ(result.status, 0);
+        // The same count of files drawn at 0 s and again at 1 s: drawn while it waited.
+        bool redrawn = false;
+        for (std::size_t at = result.err.find("tallyx: "); at != std::string::npos && !redrawn;
+             at = result.err.find("tallyx: ", at + 1)) {
+            const std::string line = result.err.substr(at, result.err.find('\r', at) - at);
+            const std::size_t files_end = line.find(" files, ");
+            if (files_end == std::string::npos || line.size() < 5 || line.substr(line.size() - 5) != ", 0 s") continue;
+            const std::string later = line.substr(0, files_end) + " files, ";
+            for (std::size_t next = result.err.find(later, at + 1); next != std::string::npos && !redrawn;
+                 next = result.err.find(later, next + 1))
+                redrawn =
+                    result.err.substr(next, result.err.find('\r', next) - next).find(", 1 s") != std::string::npos;
+        }
+        EXPECT_TRUE(redrawn) << testing::PrintToString(result.err);
+        expect_erased(result.err);
+    }
 }
 
 }  // namespace

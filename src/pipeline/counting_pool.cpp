@@ -24,6 +24,9 @@ constexpr auto spin_time = std::chrono::microseconds(200);
 constexpr std::uint64_t publish_batch = 8;
 constexpr std::uint64_t wake_batch = 16;
 
+// How often a caller that sleeps for a worker wakes to call while_waiting.
+constexpr auto while_waiting_interval = std::chrono::milliseconds(100);
+
 // A worker's stack: the scanner's state and a few calls deep.
 constexpr std::size_t worker_stack_size = 256 * 1024;
 
@@ -86,7 +89,12 @@ void wait_until_done(counting_pool& pool, const void* what, condition done)
     if (busy < pool.processors && spin_until(done)) return;
     std::unique_lock<std::mutex> held(pool.lock);
     pool.awaited.store(what);
-    pool.awaited_done.wait(held, done);
+    while (!pool.awaited_done.wait_for(held, while_waiting_interval, done)) {
+        if (!pool.while_waiting) continue;
+        held.unlock();
+        pool.while_waiting(pool.while_waiting_context);
+        held.lock();
+    }
     pool.awaited.store(nullptr);
 }
 
@@ -263,6 +271,24 @@ void count_everything_here(counting_pool& pool)
     count_on_caller_only(pool);
 }
 
+struct worker_start {
+    counting_pool* pool;
+    unsigned char* buffer;
+    bool started = false;
+};
+
+void start_thread(void* context)
+{
+    worker_start& start = *static_cast<worker_start*>(context);
+    try {
+        start.pool->workers.emplace_back(work, std::ref(*start.pool), start.buffer);
+        start.started = true;
+    } catch (const std::system_error&) {
+        // No thread: the run goes on with those there are.
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 void start_worker(counting_pool& pool)
 {
     // A worker starts only with room to spare beside its stack and buffer:
@@ -274,13 +300,13 @@ void start_worker(counting_pool& pool)
         pool.cannot_start_more = true;
         return;
     }
-    try {
-        pool.workers.emplace_back(work, std::ref(pool), buffer);
+    // Started with the interruptions blocked: a worker never takes them, so
+    // that the status line is erased on the thread that draws it.
+    worker_start start{&pool, buffer};
+    platform_with_interruptions_blocked(start_thread, &start);
+    if (start.started) {
         pool.started_workers.fetch_add(1);
-    } catch (const std::system_error&) {
-        delete_input_buffer(buffer);
-        pool.cannot_start_more = true;
-    } catch (const std::bad_alloc&) {
+    } else {
         delete_input_buffer(buffer);
         pool.cannot_start_more = true;
     }

@@ -41,6 +41,10 @@ struct counting_pool {
     std::mutex lock;                       // for the caller's sleep only
     std::condition_variable awaited_done;  // the awaited job or listing node is done
     listing_queue listings;
+    // Called now and then on the caller's thread while it sleeps for a
+    // worker (the report redraws its status line), without the pool's lock.
+    void (*while_waiting)(void* context) = nullptr;
+    void* while_waiting_context = nullptr;
     std::vector<std::jthread> workers;
     unsigned char* caller_buffer = nullptr;  // for the jobs counted on the caller's thread
 

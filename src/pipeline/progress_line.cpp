@@ -71,9 +71,12 @@ void erase_on_interruption()
 
 void draw(const run_totals& totals, long long bytes_read, progress_clock::time_point now)
 {
-    char text[160];
+    // The line goes out in one write, with the CR that starts it.
+    char line[160];
+    line[0] = '\r';
+    char* const text = line + 1;
     char* at = text;
-    const char* const end = text + sizeof text - 1;
+    const char* const end = line + sizeof line - 1;
     std::memcpy(at, "tallyx: ", 8);
     at += 8;
     append_count(at, end, totals.files);
@@ -83,12 +86,23 @@ void draw(const run_totals& totals, long long bytes_read, progress_clock::time_p
     append_count(at, end, totals.directories);
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
     at += std::snprintf(at, static_cast<std::size_t>(end - at), " directories, %lld s", seconds);
-    const int length = static_cast<int>(at - text);
+    int length = static_cast<int>(at - text);
+    // Never into the last column, where a terminal may wrap: a wrapped line
+    // is one that CR cannot take back.
+    const int columns = platform_terminal_columns(2);
+    if (columns > 1 && length > columns - 1) length = columns - 1;
     if (shown_length.load() > length) erase_on_interruption();  // a shorter line leaves no tail
     // Known before it is written: an interruption from here on erases it.
     shown_length.store(length);
-    platform_write_error_now("\r", 1);
-    platform_write_error_now(text, static_cast<std::size_t>(length));
+    platform_write_error_now(line, static_cast<std::size_t>(length) + 1);
+}
+
+void draw_if_due(const run_totals& totals, long long bytes_read)
+{
+    const progress_clock::time_point now = progress_clock::now();
+    if (now < next_draw) return;
+    draw(totals, bytes_read, now);
+    next_draw = now + redraw_interval;
 }
 
 }  // namespace
@@ -116,10 +130,12 @@ void note_progress(const run_totals& totals, long long bytes_read)
 {
     if (!enabled || ++entries_since_look < entries_between_looks) return;
     entries_since_look = 0;
-    const progress_clock::time_point now = progress_clock::now();
-    if (now < next_draw) return;
-    draw(totals, bytes_read, now);
-    next_draw = now + redraw_interval;
+    draw_if_due(totals, bytes_read);
+}
+
+void refresh_progress(const run_totals& totals, long long bytes_read)
+{
+    if (enabled) draw_if_due(totals, bytes_read);
 }
 
 void erase_progress() { erase_on_interruption(); }

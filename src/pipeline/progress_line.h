@@ -4,7 +4,8 @@
 // in place a few times a second by the thread that writes the report. It is
 // erased before anything is written to standard output while that is a
 // terminal too, before the run's own messages on standard error, and at
-// every end of the run, an interruption (SIGINT, SIGTERM) included. A verbose
+// every end of the run, an interruption (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
+// included; it is cut to the terminal's width, so that it never wraps. A verbose
 // run whose tables go to a terminal shows its progress in the tables and gets
 // no line. TALLYX_PROGRESS=0 turns it off; TALLYX_PROGRESS_DELAY_MS sets how
 // long a run goes on before it appears (1000 by default).
@@ -18,6 +19,9 @@ void start_progress(bool verbose);
 // After an entry is written: redraws the line when it is due. Costs a
 // counter and, every few files, a look at the clock.
 void note_progress(const run_totals& totals, long long bytes_read);
+
+// While the report waits for a file: redraws the line when it is due.
+void refresh_progress(const run_totals& totals, long long bytes_read);
 
 // Takes the line off the terminal, if it is there.
 void erase_progress();

@@ -100,6 +100,12 @@ void count_in_place(report_queue& report, file_job& job)
     write_oldest(report);
 }
 
+void redraw_progress(void* context)
+{
+    const report_queue& report = *static_cast<const report_queue*>(context);
+    refresh_progress(report.totals, report.bytes_read);
+}
+
 bool is_ready(const report_entry& entry)
 {
     return entry.kind != report_kind::file || entry.job.done.load(std::memory_order_acquire);
@@ -138,6 +144,8 @@ void start_report(report_queue& report, int counting_threads, read_path path)
         static_cast<std::size_t>(std::clamp(left - for_workers - ahead, 1, static_cast<int>(report.max_files_waiting)));
     start_pool(report.pool, workers, workers > 1 ? platform_available_processors() : 1, report.max_files_waiting, path);
     report.pool.listings.max_directories_ahead = std::max(0, ahead);
+    report.pool.while_waiting = redraw_progress;
+    report.pool.while_waiting_context = &report;
 }
 
 void report_event(report_queue& report, report_kind kind, const std::string& name)

@@ -36,10 +36,19 @@ bool platform_is_terminal(int stream);
 // handler on POSIX systems. A console on Windows gets it in UTF-16.
 void platform_write_error_now(const char* text, std::size_t size);
 
-// Calls handler when the run is interrupted or asked to end (SIGINT and
-// SIGTERM, a console's Ctrl+C or close), before the run ends as it would
-// have; the handler may only write with platform_write_error_now.
+// Calls handler when the run is interrupted or asked to end (SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT, a console's Ctrl+C or close), before the run
+// ends as it would have; the handler may only write with
+// platform_write_error_now.
 void platform_on_interruption(void (*handler)());
+
+// Runs start (which starts a thread) with those signals blocked, so that the
+// thread started never takes them: the handler then runs on the thread that
+// draws what it erases.
+void platform_with_interruptions_blocked(void (*start)(void*), void* context);
+
+// How many columns the terminal or console of a stream has; 0 when unknown.
+int platform_terminal_columns(int stream);
 
 // Whether standard output is a console that takes text through platform_write_console.
 bool platform_output_is_console();

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -489,7 +490,7 @@ void on_signal(int signal_number)
 void platform_on_interruption(void (*handler)())
 {
     interruption_handler = handler;
-    for (const int signal_number : {SIGINT, SIGTERM}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction current {};
         // A signal ignored when the run began stays ignored.
         if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
@@ -498,6 +499,22 @@ void platform_on_interruption(void (*handler)())
         sigemptyset(&handling.sa_mask);
         sigaction(signal_number, &handling, nullptr);
     }
+}
+
+void platform_with_interruptions_blocked(void (*start)(void*), void* context)
+{
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&blocked, signal_number);
+    const bool masked = pthread_sigmask(SIG_BLOCK, &blocked, &before) == 0;
+    start(context);
+    if (masked) pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+int platform_terminal_columns(int stream)
+{
+    winsize size{};
+    return ioctl(stream, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 bool platform_write_console(const char*, std::size_t, int& error)

@@ -436,6 +436,17 @@ void platform_on_interruption(void (*handler)())
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+// A console's events come to a thread of their own: nothing to block.
+void platform_with_interruptions_blocked(void (*start)(void*), void* context) { start(context); }
+
+int platform_terminal_columns(int stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 bool platform_write_console(const char* bytes, std::size_t size, int& error)
 {
     const std::wstring text = console_text(bytes, size);

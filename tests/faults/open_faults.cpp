@@ -7,7 +7,7 @@
 // opened by a named pipe, a directory or a link to /dev/zero; with "EIO" the
 // first read of the listing of a directory of that name fails with EIO, with
 // "EIO2" a later read of it (after its names, where it has few); with
-// "count", nothing fails. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
+// "count", nothing fails; with "slow", the open waits 1.5 s first. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
 // allocation of a read buffer (128 KiB, page-aligned) fail; n+ fails that one
 // and every one after it. Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
@@ -54,6 +54,7 @@ struct fault {
     int error = 0;  // 0: vanish or replace
     replacement replaced_by = NO_REPLACEMENT;
     int listing_read = 0;  // 1: the first read of a listing fails, 2: a later one
+    bool slow = false;
     int times = 0;
     bool valid = false;
 };
@@ -80,6 +81,8 @@ const fault& the_fault()
             f.listing_read = 1;
         else if (what == "EIO2")
             f.listing_read = 2;
+        else if (what == "slow")
+            f.slow = true;
         else if (what == "fifo")
             f.replaced_by = BY_FIFO;
         else if (what == "directory")
@@ -127,6 +130,11 @@ bool inject(int directory, const char* path)
     if (!names_the_fault(directory, path)) return false;
     const fault& f = the_fault();
     if (f.listing_read) return false;  // a fault of listings, not of opens
+    if (f.slow) {
+        log_fault("slow");
+        usleep(1500 * 1000);
+        return false;
+    }
     if (f.error == -1) {
         log_fault("open");
         return false;
