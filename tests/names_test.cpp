@@ -160,4 +160,44 @@ TEST(names_across_systems, windows_report_is_the_linux_report)
 
 RUN_AT_SUITE_THREAD_COUNTS(names);
 
+// Names reach a terminal with their control characters (C0, DEL, C1 in
+// UTF-8) shown as '?', so that a name cannot clear the screen, set the
+// title or overwrite a row; a file gets the bytes as they are.
+TEST(names_on_a_terminal, control_characters_are_shown_as_question_marks)
+{
+    POSIX_ONLY("pseudo-terminals, and names Windows does not take");
+    temporary_tree tree;
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a\x1b[2Jb.c", "a?[2Jb.c"},
+        {"t\x1b]0;title\x07.c", "t?]0;title?.c"},
+        {"c\rd.c", "c?d.c"},
+        {"del\x7f.c", "del?.c"},
+        {"csi\xc2\x9b"
+         "31m.c",
+         "csi?31m.c"},
+        {"plain \xc3\xa9.c", "plain \xc3\xa9.c"},  // printable UTF-8 stays
+    };
+    const std::string directory = std::string("e\x01") + "f";
+    tree.make_directory(directory);
+    for (const auto& [name, shown] : names) tree.write(directory + "/" + name, "int a;\n");
+    run_settings settings;
+    settings.directory = tree.root();
+    settings.environment = {{"TALLYX_PROGRESS", "0"}};
+    const std::vector<std::string> arguments = {"-s", "-v", "-d", ".", "c"};
+    const program_result in_file = run_tallyx(arguments, settings);
+    ASSERT_EQ(in_file.status, 0);
+    settings.output_to_terminal = true;
+    const program_result on_terminal = run_tallyx(arguments, settings);
+    ASSERT_EQ(on_terminal.status, 0);
+    std::string expected = in_file.out;
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << testing::PrintToString(from);
+        expected.replace(at, from.size(), to);
+    };
+    replace("Directory: " + directory + "\\", "Directory: e?f\\");
+    for (const auto& [name, shown] : names) replace("  " + name + "\n", "  " + shown + "\n");
+    EXPECT_EQ(on_terminal.out, expected);
+}
+
 }  // namespace

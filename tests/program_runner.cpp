@@ -194,7 +194,8 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     winsize size{};
     size.ws_row = 24;
     size.ws_col = static_cast<unsigned short>(settings.terminal_columns);
-    if (settings.error_to_terminal &&
+    const bool terminal_wanted = settings.error_to_terminal || settings.output_to_terminal;
+    if (terminal_wanted &&
         openpty(&terminal, &terminal_side, nullptr, nullptr, settings.terminal_columns ? &size : nullptr) != 0)
         throw std::runtime_error("openpty failed");
     const pid_t child = fork();
@@ -208,8 +209,8 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0) _exit(120);
         dup2(in, 0);
-        dup2(out, 1);
-        dup2(settings.error_to_terminal ? terminal_side : err, 2);
+        dup2(settings.output_to_terminal ? terminal_side : out, 1);
+        dup2(terminal_wanted ? terminal_side : err, 2);
         // Nothing but the three standard streams reaches the program, so that
         // a limit on descriptors leaves it just what the limit says.
 #ifdef SYS_close_range
@@ -260,7 +261,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         _exit(123);
     }
     std::string piped, on_terminal;
-    if (settings.error_to_terminal) {
+    if (terminal_wanted) {
         close(terminal_side);
         bool signalled = false;
         char block[4096];
@@ -307,6 +308,10 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = output_pipe ? piped : settings.output_to_full_device ? std::string() : read_file(out_path);
     result.err = settings.error_to_terminal ? on_terminal : read_file(err_path);
+    if (settings.output_to_terminal) {
+        result.out = fold_crlf(on_terminal);
+        result.err.clear();
+    }
     if (!settings.open_fault.empty() || !settings.failing_buffer.empty())
         result.fault_log = read_file(capture + "/faults");
     if (testing_windows_binary()) {

@@ -42,7 +42,10 @@ struct run_settings {
     // Standard error a pseudo-terminal; the error output is all that came to it, as the terminal
     // has it (each LF the program writes arrives as CR LF).
     bool error_to_terminal = false;
-    int terminal_columns = 0;    // with error_to_terminal: the terminal's width; 0: none set
+    int terminal_columns = 0;  // with error_to_terminal: the terminal's width; 0: none set
+    // Standard output and error both one pseudo-terminal, as a user's; the
+    // output is all that came to it, each CR LF read back as LF.
+    bool output_to_terminal = false;
     int signal_on_progress = 0;  // with error_to_terminal: sent once the progress line shows
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run
     bool refuse_file_ring = false;  // the run in a sandbox that refuses io_uring_setup (EPERM)

@@ -43,19 +43,20 @@ void write_entry(report_queue& report, report_entry& entry)
 {
     run_totals& totals = report.totals;
     switch (entry.kind) {
-    case report_kind::table_header: print_table_header(entry.name); break;
+    case report_kind::table_header: print_table_header(shown_name(entry.name, report.shown)); break;
     case report_kind::table_end: print_out("\n"); break;
     case report_kind::file: {
         const file_job& job = entry.job;
         if (job.not_a_file) break;  // something else took the listed file's place: as if never listed
         totals.files += 1;
         if (job.open_error) {
-            print_out("Cannot open file %s (%s)\n", entry.name.c_str(), platform_error_text(job.open_error));
+            print_out("Cannot open file %s (%s)\n", shown_name(entry.name, report.shown).c_str(),
+                      platform_error_text(job.open_error));
             break;
         }
         for (long long i = 0; i < job.default_rule_bytes; ++i) put_out_byte('\n');
         if (job.fatal_message) end_with_message(job.fatal_message);
-        if (entry.row) print_table_row(job.tally, entry.name);
+        if (entry.row) print_table_row(job.tally, shown_name(entry.name, report.shown));
         add_tally(totals.lines, job.tally);
         report.bytes_read += job.bytes_read;
         break;
@@ -65,7 +66,9 @@ void write_entry(report_queue& report, report_entry& entry)
         entry.directory.reset();
         report.directories_held -= 1;
         break;
-    case report_kind::cannot_enter: print_out("Can't change directory to %s\n", entry.name.c_str()); break;
+    case report_kind::cannot_enter:
+        print_out("Can't change directory to %s\n", shown_name(entry.name, report.shown).c_str());
+        break;
     }
 }
 

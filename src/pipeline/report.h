@@ -60,6 +60,7 @@ struct report_queue {
     bool hold_directories = true;
     run_totals totals;
     long long bytes_read = 0;  // of the files written
+    std::string shown;         // a name as a terminal shows it (shown_name)
     counting_pool pool;        // last: destroyed first
 };
 

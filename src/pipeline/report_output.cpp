@@ -70,6 +70,43 @@ void put_out_byte(char byte)
     if (std::putchar(static_cast<unsigned char>(byte)) == EOF || std::ferror(stdout)) end_at_output_failure(errno);
 }
 
+namespace {
+
+bool control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// U+0080 to U+009F in UTF-8: C2 80 to C2 9F.
+bool c1_control_at(const std::string& name, std::size_t at)
+{
+    return static_cast<unsigned char>(name[at]) == 0xC2 && at + 1 < name.size() &&
+           static_cast<unsigned char>(name[at + 1]) >= 0x80 && static_cast<unsigned char>(name[at + 1]) <= 0x9F;
+}
+
+bool output_is_terminal()
+{
+    static const bool terminal = platform_is_terminal(1);
+    return terminal;
+}
+
+}  // namespace
+
+const std::string& shown_name(const std::string& name, std::string& scratch)
+{
+    if (!output_is_terminal()) return name;
+    std::size_t at = 0;
+    while (at < name.size() && !control_byte(static_cast<unsigned char>(name[at])) && !c1_control_at(name, at)) ++at;
+    if (at == name.size()) return name;
+    scratch.assign(name, 0, at);
+    for (; at < name.size(); ++at) {
+        if (c1_control_at(name, at)) {
+            scratch.push_back('?');
+            ++at;
+        } else {
+            scratch.push_back(control_byte(static_cast<unsigned char>(name[at])) ? '?' : name[at]);
+        }
+    }
+    return scratch;
+}
+
 void put_out_text(const char* text, std::size_t size)
 {
     progress_before_output();

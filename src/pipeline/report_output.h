@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Formatted printing of a fixed text; outside text is only ever an argument.
 [[gnu::format(printf, 1, 2)]] void print_out(const char* format, ...);
@@ -15,6 +16,13 @@ void put_out_byte(char byte);
 // Bytes laid out already (a table row that print_out's format describes),
 // written as they are.
 void put_out_text(const char* text, std::size_t size);
+
+// A name (of a file or a directory, or a label made of them) as it is to be
+// shown: as it is, unless standard output is a terminal and the name holds
+// control characters (C0, DEL, or C1 in UTF-8), each of which then shows as
+// '?', as ls shows them, so that a name cannot drive the terminal. Files and
+// pipes get the bytes as they are. The result lives in scratch or in name.
+const std::string& shown_name(const std::string& name, std::string& scratch);
 
 // Writes what standard output still holds; false, with the error number
 // (0 when the C library kept none), when that fails.
