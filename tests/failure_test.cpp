@@ -47,9 +47,10 @@ int lines_of(const std::string& text)
     return lines;
 }
 
+// The reason given is the broken pipe, on Windows too, where the C runtime
+// calls it an invalid argument.
 TEST(failures, reader_gone_with_sigpipe_ignored_ends_the_run)
 {
-    POSIX_ONLY("signals and pipes");
     temporary_tree tree;
     make_tree(tree, 20, 1000);
     for (int threads : {1, 8}) {

@@ -160,6 +160,23 @@ TEST(names_across_systems, windows_report_is_the_linux_report)
 
 RUN_AT_SUITE_THREAD_COUNTS(names);
 
+// A start directory given with the \\?\ prefix is used as given: one
+// whose name ends in a dot is that directory, not the one without the dot.
+TEST(names_on_windows, start_directory_with_the_long_path_prefix_is_used_as_given)
+{
+    if (!testing_windows_binary()) GTEST_SKIP() << "the long path prefix is Windows'";
+    temporary_tree tree;
+    tree.write("dir./inner.c", "int a;\n");
+    tree.write("dir/other.c", "int b;\n// c\n");
+    run_settings settings;
+    settings.directory = tree.root();
+    const std::string start = "\\\\?\\" + native_path(tree.path("dir."));
+    const program_result result = run_tallyx({"-v", "-d", start, "c"}, settings);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("  inner.c\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("other.c"), std::string::npos) << result.out;
+}
+
 // Names reach a terminal with their control characters (C0, DEL, C1 in
 // UTF-8) shown as '?', so that a name cannot clear the screen, set the
 // title or overwrite a row; a file gets the bytes as they are.

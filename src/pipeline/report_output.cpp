@@ -122,7 +122,7 @@ bool flush_out(int& error)
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    error = errno;
+    error = platform_output_error(errno);
     return false;
 }
 
@@ -148,7 +148,7 @@ void end_with_message(const char* message)
 
 void end_at_output_failure(int error)
 {
-    report_output_failure(error);
+    report_output_failure(platform_output_error(error));
     std::fflush(stderr);
     platform_restore_output();
     std::_Exit(2);  // no flush: whatever standard output still holds would come after the hole

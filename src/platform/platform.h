@@ -176,5 +176,10 @@ bool platform_out_of_memory(int error);
 // The error number that an interrupted call reports.
 int platform_interrupted_error();
 
+// The error number of a failed write to standard output, as the reason it
+// failed: on Windows the C runtime reports a pipe whose reader has gone as
+// EINVAL, which is EPIPE here.
+int platform_output_error(int error);
+
 // A short text that names an error number.
 const char* platform_error_text(int error);

@@ -440,6 +440,8 @@ int platform_interrupted_error() { return EINTR; }
 
 const char* platform_error_text(int error) { return strerror(error); }
 
+int platform_output_error(int error) { return error; }
+
 std::vector<std::string> platform_arguments(int argc, char** argv)
 {
     return std::vector<std::string>(argv, argv + argc);

@@ -131,8 +131,11 @@ bool enter(const std::wstring& target, int& error)
 bool platform_enter_start_directory(const char* path, int& error)
 {
     // Relative or absolute, with / or \, a drive letter or a UNC path: made
-    // absolute once, from the process's working directory.
+    // absolute once, from the process's working directory. A path with the
+    // \\?\ prefix is final already and is used as given: GetFullPathNameW
+    // would drop a trailing dot or space and name another directory.
     const std::wstring wide = to_wide(path);
+    if (wide.rfind(L"\\\\?\\", 0) == 0) return enter(prefixed(wide), error);
     const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (size == 0) {
         error = error_number_of(GetLastError());
@@ -189,18 +192,25 @@ bool platform_enter_held_directory(const platform_directory* directory, int& err
     return enter(directory->path, error);
 }
 
+// Out of memory, as on POSIX systems: nullptr with ENOMEM, so that the
+// caller's way of making room and trying once more runs here too.
 platform_directory* platform_hold_directory(int& error)
 {
-    const std::wstring& here = position();
-    if (here.empty()) {
-        error = ENOENT;
+    try {
+        const std::wstring& here = position();
+        if (here.empty()) {
+            error = ENOENT;
+            return nullptr;
+        }
+        return new platform_directory{here};
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
         return nullptr;
     }
-    return new platform_directory{here};
 }
 
 platform_directory* platform_hold_directory_below(const platform_directory* base, const std::string& path, int& error)
-{
+try {
     std::wstring below = base->path + to_wide(path.c_str());
     for (wchar_t& unit : below)
         if (unit == L'/') unit = L'\\';
@@ -210,7 +220,12 @@ platform_directory* platform_hold_directory_below(const platform_directory* base
         return nullptr;
     }
     below += L'\\';
-    return new (std::nothrow) platform_directory{std::move(below)};
+    platform_directory* const held = new (std::nothrow) platform_directory{std::move(below)};
+    if (!held) error = ENOMEM;
+    return held;
+} catch (const std::bad_alloc&) {
+    error = ENOMEM;
+    return nullptr;
 }
 
 void platform_close_directory(platform_directory* directory) { delete directory; }
@@ -228,9 +243,19 @@ struct directory_listing {
 
 directory_listing* platform_open_listing(const platform_directory* directory, int& error)
 {
-    directory_listing* listing = new directory_listing{};
-    listing->handle = FindFirstFileExW((directory->path + L"*").c_str(), FindExInfoBasic, &listing->entry,
-                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    directory_listing* listing = new (std::nothrow) directory_listing{};
+    if (!listing) {
+        error = ENOMEM;
+        return nullptr;
+    }
+    try {
+        listing->handle = FindFirstFileExW((directory->path + L"*").c_str(), FindExInfoBasic, &listing->entry,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    } catch (const std::bad_alloc&) {
+        delete listing;
+        error = ENOMEM;
+        return nullptr;
+    }
     if (listing->handle == INVALID_HANDLE_VALUE) {
         error = error_number_of(GetLastError());
         delete listing;
@@ -331,6 +356,12 @@ int platform_available_processors()
 void platform_limit_thread_stacks(std::size_t) {}  // the default reserves 1 MiB
 
 int platform_threads_running_elsewhere() { return 0; }
+
+int platform_output_error(int error)
+{
+    const DWORD last = GetLastError();
+    return error == EINVAL && (last == ERROR_NO_DATA || last == ERROR_BROKEN_PIPE) ? EPIPE : error;
+}
 
 bool platform_out_of_memory(int error) { return error == ENOMEM; }
 
@@ -442,8 +473,7 @@ void platform_with_interruptions_blocked(void (*start)(void*), void* context) { 
 int platform_terminal_columns(int stream)
 {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &info))
-        return 0;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &info)) return 0;
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
