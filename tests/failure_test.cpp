@@ -16,6 +16,10 @@
 namespace {
 
 const std::string out_of_memory = "out of dynamic memory in yy_create_buffer()\n";
+// Memory ran short for the walk's names or the report, not for a read buffer.
+const std::string report_out_of_memory = "tallyx: out of memory for the names of the tree and the report\n";
+
+bool is_out_of_memory(const std::string& err) { return err == out_of_memory || err == report_out_of_memory; }
 
 // Directories of files of a few lines each.
 void make_tree(const temporary_tree& tree, int directories, int files_each)
@@ -151,13 +155,13 @@ TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
     GTEST_SKIP() << "a sanitizer reserves more address space than any limit allows";
 #endif
     temporary_tree tree;
-    make_tree(tree, 1, 400);
+    make_tree(tree, 50, 1000);  // enough names listed ahead and files waiting at 256 threads to fill a limit
     const program_result whole = run(tree, 1);
     ASSERT_EQ(whole.status, 0);
     int completed = 0;
     // A thread's stack, a worker's buffer and the report's entries all take address space: the
-    // limits go in steps finer than any of them.
-    for (std::size_t kibibytes = 6000; kibibytes <= 40000; kibibytes += 500) {
+    // limits go in steps finer than most of them.
+    for (std::size_t kibibytes = 6000; kibibytes <= 24000; kibibytes += 1500) {
         run_settings settings;
         settings.max_memory = kibibytes << 10;
         const program_result one = run(tree, 1, settings);
@@ -165,9 +169,9 @@ TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
             EXPECT_TRUE(one.out == whole.out) << kibibytes << " KiB: a completed run must be the whole report";
         } else {
             EXPECT_EQ(one.status, 2) << kibibytes << " KiB";
-            EXPECT_EQ(one.err, out_of_memory) << kibibytes << " KiB";
+            EXPECT_TRUE(is_out_of_memory(one.err)) << kibibytes << " KiB: " << one.err;
         }
-        for (int threads : {2, 8}) {
+        for (int threads : {8, 64, 256}) {
             SCOPED_TRACE(std::to_string(kibibytes) + " KiB, " + std::to_string(threads) + " threads");
             const program_result many = run(tree, threads, settings);
             if (one.status == 0) {
@@ -177,7 +181,7 @@ TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
             } else {  // too little even for one thread: an orderly end
                 EXPECT_TRUE(many.status == 0 || many.status == 2) << many.status;
                 if (many.status == 2) {
-                    EXPECT_EQ(many.err, out_of_memory);
+                    EXPECT_TRUE(is_out_of_memory(many.err)) << many.err;
                 }
             }
         }

@@ -11,7 +11,6 @@
 #include "platform/platform.h"
 #include "read_path_setting.h"
 #include "run_summary.h"
-#include "scanner/line_scanner.h"
 #include "texts.h"
 #include "thread_count.h"
 #include "walk/run_records.h"
@@ -57,6 +56,6 @@ int main(int argc, char** argv)
     try {
         run(argc, argv);
     } catch (const std::bad_alloc&) {
-        end_with_message(scanner_out_of_memory);  // before the report began, or while it was written out
+        end_with_message(report_out_of_memory);  // before the report began, or while it was written out
     }
 }

@@ -7,7 +7,6 @@
 #include "platform/platform.h"
 #include "progress_line.h"
 #include "report_output.h"
-#include "scanner/line_scanner.h"
 
 namespace {
 
@@ -22,6 +21,16 @@ constexpr std::size_t files_waiting_per_thread = 256;
 // for a file that the walk's thread counts itself, one for the start
 // directory that directories are listed ahead from.
 constexpr int walk_descriptors = 3;
+
+// What a counting thread takes of memory beside the walk's: its stack, its
+// block, its ring's first blocks and the files waiting for it. Under a limit
+// on memory, threads take no more than a quarter of it between them: at 64
+// threads and a limit of 12 MB, the threads and their files in waiting left
+// the walk too little for a tree that one thread counted within the limit.
+constexpr unsigned long long memory_per_thread = 2ULL << 20;
+
+// A name listed ahead, with its string and its place in a list.
+constexpr unsigned long long memory_per_name_ahead = 64;
 
 // Directories listed ahead that may stay held for the walk.
 constexpr int max_directories_ahead = 256;
@@ -126,7 +135,10 @@ void write_ready(report_queue& report)
 
 void start_report(report_queue& report, int counting_threads, read_path path)
 {
-    const std::size_t threads = static_cast<std::size_t>(counting_threads < 1 ? 1 : counting_threads);
+    std::size_t threads = static_cast<std::size_t>(counting_threads < 1 ? 1 : counting_threads);
+    const unsigned long long memory_limit = platform_memory_limit();
+    if (memory_limit > 0)
+        threads = std::max<std::size_t>(1, std::min<std::size_t>(threads, memory_limit / 4 / memory_per_thread));
     report.max_files_waiting = files_waiting_per_thread * threads;
     report.max_entries = std::max<std::size_t>(4 * report.max_files_waiting, 4096);
     // Descriptors: the walk's own, one for each worker's open file, and the
@@ -147,6 +159,10 @@ void start_report(report_queue& report, int counting_threads, read_path path)
         static_cast<std::size_t>(std::clamp(left - for_workers - ahead, 1, static_cast<int>(report.max_files_waiting)));
     start_pool(report.pool, workers, workers > 1 ? platform_available_processors() : 1, report.max_files_waiting, path);
     report.pool.listings.max_directories_ahead = std::max(0, ahead);
+    // The names listed ahead take another quarter at most.
+    if (memory_limit > 0)
+        report.pool.listings.max_names_ahead = std::min<long long>(
+            report.pool.listings.max_names_ahead, static_cast<long long>(memory_limit / 4 / memory_per_name_ahead));
     report.pool.while_waiting = redraw_progress;
     report.pool.while_waiting_context = &report;
 }
@@ -229,5 +245,5 @@ void finish_report_for_exit(report_queue& report) { write_everything(report); }
 void end_out_of_memory(report_queue& report)
 {
     write_everything(report);
-    end_with_message(scanner_out_of_memory);
+    end_with_message(report_out_of_memory);
 }

@@ -110,6 +110,10 @@ void finish_report(report_queue& report);
 // tenth of a run of /usr/include at 15 threads).
 void finish_report_for_exit(report_queue& report);
 
+// The last words of a run that memory ran short for outside the scanner's
+// buffer: the walk's lists of names, the report's entries and the like.
+inline constexpr const char* report_out_of_memory = "tallyx: out of memory for the names of the tree and the report";
+
 // Ends the run when memory ran out outside the scanner: every entry written
-// that can be, then the scanner's out-of-memory message, status 2.
+// that can be, then report_out_of_memory, status 2.
 [[noreturn]] void end_out_of_memory(report_queue& report);

@@ -170,6 +170,10 @@ int platform_available_processors();
 // moment, as far as the system tells (0 where it does not).
 int platform_threads_running_elsewhere();
 
+// The most memory (address space) the process may have, in bytes, or 0 when
+// no limit is set.
+unsigned long long platform_memory_limit();
+
 // Whether an error number says that memory ran out.
 bool platform_out_of_memory(int error);
 

@@ -434,6 +434,17 @@ void platform_limit_thread_stacks(std::size_t bytes)
 #endif
 }
 
+unsigned long long platform_memory_limit()
+{
+    unsigned long long limit = 0;
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit set;
+        if (getrlimit(resource, &set) != 0 || set.rlim_cur == RLIM_INFINITY) continue;
+        if (limit == 0 || set.rlim_cur < limit) limit = set.rlim_cur;
+    }
+    return limit;
+}
+
 bool platform_out_of_memory(int error) { return error == ENOMEM; }
 
 int platform_interrupted_error() { return EINTR; }

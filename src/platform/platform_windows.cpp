@@ -357,6 +357,8 @@ void platform_limit_thread_stacks(std::size_t) {}  // the default reserves 1 MiB
 
 int platform_threads_running_elsewhere() { return 0; }
 
+unsigned long long platform_memory_limit() { return 0; }
+
 int platform_output_error(int error)
 {
     const DWORD last = GetLastError();
