@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "program_runner.h"
@@ -100,40 +103,48 @@ struct tree_case {
     std::string out_ends_with;
 };
 
-TEST(parallel, every_thread_count_gives_the_one_thread_report)
+const tree_case tree_cases[] = {
+    {"completed_run", false, -1, 0, "", "Comment lines per file : 1.00\n\n"},
+    {"read_failure_mid_directory", true, -1, 2, "input in flex scanner failed\n",
+     "       6      1          2         1/1      2      1  f29.c\n"},
+    {"directory_that_cannot_be_entered", false, 0, 254, "", "Can't change directory to locked\n"},
+    // Listed ahead by a worker, by its path, yet the walk cannot enter it
+    // (the runs are another user's: the bits for others apply).
+    {"directory_that_can_be_read_but_not_entered", false, 0704, 254, "", "Can't change directory to locked\n"},
+    // Entered, but listed neither ahead nor by the walk: it counts as empty.
+    {"directory_that_can_be_entered_but_not_read", false, 0701, 0, "", "Comment lines per file : 1.00\n\n"},
+};
+
+void PrintTo(const tree_case& c, std::ostream* out) { *out << c.name; }
+
+// One tree on one read path: a test each, so that they run side by side.
+class busy_trees : public testing::TestWithParam<std::tuple<const char*, tree_case>> {};
+
+TEST_P(busy_trees, every_thread_count_gives_the_one_thread_report)
 {
     POSIX_ONLY("permissions, links and /proc");
-    const tree_case cases[] = {
-        {"completed run", false, -1, 0, "", "Comment lines per file : 1.00\n\n"},
-        {"read failure mid-directory", true, -1, 2, "input in flex scanner failed\n",
-         "       6      1          2         1/1      2      1  f29.c\n"},
-        {"directory that cannot be entered", false, 0, 254, "", "Can't change directory to locked\n"},
-        // Listed ahead by a worker, by its path, yet the walk cannot enter it
-        // (the runs are another user's: the bits for others apply).
-        {"directory that can be read but not entered", false, 0704, 254, "", "Can't change directory to locked\n"},
-        // Entered, but listed neither ahead nor by the walk: it counts as empty.
-        {"directory that can be entered but not read", false, 0701, 0, "", "Comment lines per file : 1.00\n\n"},
-    };
-    for (const tree_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        temporary_tree tree;
-        make_busy_tree(tree, c.fail_read, c.locked_mode);
-        const program_result one = run_at(tree, 1);
-        // The one-thread report is the reference: check that it ends as it must.
-        ASSERT_EQ(one.status, c.status);
-        ASSERT_EQ(one.err, c.err);
-        ASSERT_GE(one.out.size(), c.out_ends_with.size());
-        EXPECT_EQ(one.out.substr(one.out.size() - c.out_ends_with.size()), c.out_ends_with);
-        EXPECT_NE(one.out.find("Cannot open file secret.c (Permission denied)\n"), std::string::npos);
-        if (c.locked_mode > 0) {
-            EXPECT_EQ(one.out.find("i.c"), std::string::npos);
-        }
-        for (const char* read_path : both_read_paths)
-            for (int threads : many_thread_counts)
-                expect_same_report(one, run_at(tree, threads, 0, {}, true, read_path),
-                                   std::to_string(threads) + " threads, TALLYX_IO=" + read_path);
+    const auto& [read_path, c] = GetParam();
+    temporary_tree tree;
+    make_busy_tree(tree, c.fail_read, c.locked_mode);
+    const program_result one = run_at(tree, 1);
+    // The one-thread report is the reference: check that it ends as it must.
+    ASSERT_EQ(one.status, c.status);
+    ASSERT_EQ(one.err, c.err);
+    ASSERT_GE(one.out.size(), c.out_ends_with.size());
+    EXPECT_EQ(one.out.substr(one.out.size() - c.out_ends_with.size()), c.out_ends_with);
+    EXPECT_NE(one.out.find("Cannot open file secret.c (Permission denied)\n"), std::string::npos);
+    if (c.locked_mode > 0) {
+        EXPECT_EQ(one.out.find("i.c"), std::string::npos);
     }
+    for (int threads : many_thread_counts)
+        expect_same_report(one, run_at(tree, threads, 0, {}, true, read_path), std::to_string(threads) + " threads");
 }
+
+INSTANTIATE_TEST_SUITE_P(parallel, busy_trees,
+                         testing::Combine(testing::ValuesIn(both_read_paths), testing::ValuesIn(tree_cases)),
+                         [](const testing::TestParamInfo<busy_trees::ParamType>& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 // Under a descriptor limit, down to one free descriptor, the report is the
 // one without a limit: fewer directories are held, down to none, and files
@@ -153,79 +164,91 @@ TEST(parallel, out_of_descriptors_waits_instead_of_failing)
                                        " descriptors, TALLYX_IO=" + read_path);
 }
 
+struct fault_case {
+    const char* fault;
+    const char* in_report;      // a line the faulty report holds, or nullptr
+    const char* not_in_report;  // a line it lacks, or nullptr
+    bool same_as_without;       // the report is the one without any fault
+};
+
+const fault_case fault_cases[] = {
+    {"f5.c:EMFILE:1", nullptr, nullptr, true},
+    {"f5.c:ENFILE:1", nullptr, nullptr, true},
+    {"sub:EMFILE:1", nullptr, nullptr, true},
+    {"sub:ENFILE:1", nullptr, nullptr, true},
+    {"f5.c:EMFILE:0", "Cannot open file f5.c (Too many open files)\n", nullptr, false},
+    {"f5.c:ENFILE:0", "Cannot open file f5.c (Too many open files in system)\n", nullptr, false},
+    {"sub:EMFILE:0", nullptr, "Directory: d0\\sub\\\n", false},
+    {"f7.c:vanish:0", "Cannot open file f7.c (No such file or directory)\n", nullptr, false},
+    // A listing that fails once, at its first read or later, is tried
+    // once more; one that always fails counts as empty.
+    {"sub:EIO:1", nullptr, nullptr, true},
+    {"sub:EIO2:1", nullptr, nullptr, true},
+    {"sub:EIO:0", nullptr, "Directory: d0\\sub\\\n", false},
+    {"sub:EIO2:0", nullptr, "Directory: d0\\sub\\\n", false},
+};
+
+void PrintTo(const fault_case& c, std::ostream* out) { *out << c.fault; }
+
+// One fault on one read path: a test each, so that they run side by side.
+class failures_on_cue : public testing::TestWithParam<std::tuple<const char*, fault_case>> {};
+
+TEST_P(failures_on_cue, do_not_depend_on_timing)
+{
+    POSIX_ONLY("preloaded faults");
+    const auto& [read_path, c] = GetParam();
+    temporary_tree clean;
+    make_busy_tree(clean, false, -1);
+    const program_result without = run_at(clean, 1, 0, "no-such-name:EMFILE:0");  // as privileged as the rest
+    ASSERT_EQ(without.status, 0);
+    // A vanishing file is gone after one run: every run gets a tree of its own.
+    const auto run_fresh = [&](int threads) {
+        temporary_tree tree;
+        make_busy_tree(tree, false, -1);
+        return run_at(tree, threads, 0, c.fault, true, read_path);
+    };
+    const program_result one = run_fresh(1);
+    if (one.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.err, "");
+    if (c.same_as_without) expect_same_report(without, one, "one thread");
+    if (c.in_report) {
+        EXPECT_NE(one.out.find(c.in_report), std::string::npos);
+    }
+    if (c.not_in_report) {
+        EXPECT_EQ(one.out.find(c.not_in_report), std::string::npos);
+    }
+    if (!c.same_as_without) {
+        EXPECT_NE(one.out, without.out);
+    }
+    bool through_ring = false;
+    for (int threads : {2, 8, 32})
+        for (int round = 0; round < 2; ++round) {
+            const program_result many = run_fresh(threads);
+            expect_same_report(one, many, std::to_string(threads) + " threads");
+            through_ring = through_ring || many.fault_log.find("ring-open") != std::string::npos;
+        }
+    // The ring's opens were reached: a file fault on the ring path was met
+    // there at least once, and never on the blocking path.
+    const bool file_fault = c.fault[0] == 'f';
+    if (file_fault && ring_reaches_faults()) {
+        EXPECT_EQ(through_ring, std::string(read_path) == "ring");
+    }
+}
+
 // A failed open is a function of the tree and the failures alone: out of
 // descriptors, an open is tried exactly once more after everything before it
 // is written, at every thread count, and a failed listing once more by the
 // walk, whoever listed it first. One-shot failures thus change nothing;
 // lasting ones give the one-thread report.
-TEST(parallel, descriptor_failures_do_not_depend_on_timing)
-{
-    POSIX_ONLY("preloaded faults");
-    struct fault_case {
-        const char* fault;
-        const char* in_report;      // a line the faulty report holds, or nullptr
-        const char* not_in_report;  // a line it lacks, or nullptr
-        bool same_as_without;       // the report is the one without any fault
-    };
-    const fault_case cases[] = {
-        {"f5.c:EMFILE:1", nullptr, nullptr, true},
-        {"f5.c:ENFILE:1", nullptr, nullptr, true},
-        {"sub:EMFILE:1", nullptr, nullptr, true},
-        {"sub:ENFILE:1", nullptr, nullptr, true},
-        {"f5.c:EMFILE:0", "Cannot open file f5.c (Too many open files)\n", nullptr, false},
-        {"f5.c:ENFILE:0", "Cannot open file f5.c (Too many open files in system)\n", nullptr, false},
-        {"sub:EMFILE:0", nullptr, "Directory: d0\\sub\\\n", false},
-        {"f7.c:vanish:0", "Cannot open file f7.c (No such file or directory)\n", nullptr, false},
-        // A listing that fails once, at its first read or later, is tried
-        // once more; one that always fails counts as empty.
-        {"sub:EIO:1", nullptr, nullptr, true},
-        {"sub:EIO2:1", nullptr, nullptr, true},
-        {"sub:EIO:0", nullptr, "Directory: d0\\sub\\\n", false},
-        {"sub:EIO2:0", nullptr, "Directory: d0\\sub\\\n", false},
-    };
-    temporary_tree clean;
-    make_busy_tree(clean, false, -1);
-    const program_result without = run_at(clean, 1, 0, "no-such-name:EMFILE:0");  // as privileged as the rest
-    ASSERT_EQ(without.status, 0);
-    for (const char* read_path : both_read_paths) {
-        for (const fault_case& c : cases) {
-            SCOPED_TRACE(std::string(c.fault) + ", TALLYX_IO=" + read_path);
-            // A vanishing file is gone after one run: every run gets a tree of its own.
-            const auto run_fresh = [&](int threads) {
-                temporary_tree tree;
-                make_busy_tree(tree, false, -1);
-                return run_at(tree, threads, 0, c.fault, true, read_path);
-            };
-            const program_result one = run_fresh(1);
-            if (one.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
-            EXPECT_EQ(one.status, 0);
-            EXPECT_EQ(one.err, "");
-            if (c.same_as_without) expect_same_report(without, one, "one thread");
-            if (c.in_report) {
-                EXPECT_NE(one.out.find(c.in_report), std::string::npos);
-            }
-            if (c.not_in_report) {
-                EXPECT_EQ(one.out.find(c.not_in_report), std::string::npos);
-            }
-            if (!c.same_as_without) {
-                EXPECT_NE(one.out, without.out);
-            }
-            bool through_ring = false;
-            for (int threads : {2, 8, 32})
-                for (int round = 0; round < 2; ++round) {
-                    const program_result many = run_fresh(threads);
-                    expect_same_report(one, many, std::to_string(threads) + " threads");
-                    through_ring = through_ring || many.fault_log.find("ring-open") != std::string::npos;
-                }
-            // The ring's opens were reached: a file fault on the ring path was
-            // met there at least once, and never on the blocking path.
-            const bool file_fault = c.fault[0] == 'f';
-            if (file_fault && ring_reaches_faults()) {
-                EXPECT_EQ(through_ring, std::string(read_path) == "ring");
-            }
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(parallel, failures_on_cue,
+                         testing::Combine(testing::ValuesIn(both_read_paths), testing::ValuesIn(fault_cases)),
+                         [](const testing::TestParamInfo<failures_on_cue::ParamType>& info) {
+                             std::string name = std::string(std::get<0>(info.param)) + "_";
+                             for (const char* c = std::get<1>(info.param).fault; *c; ++c)
+                                 name += (std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_');
+                             return name;
+                         });
 
 // A listed file that something else replaces before it is opened (a named
 // pipe, a directory, a link to a device that never ends) is left out, as the
