@@ -166,6 +166,8 @@ TEST(names_on_windows, start_directory_with_the_long_path_prefix_is_used_as_give
 {
     if (!testing_windows_binary()) GTEST_SKIP() << "the long path prefix is Windows'";
     temporary_tree tree;
+    tree.make_directory("dir.");
+    tree.make_directory("dir");
     tree.write("dir./inner.c", "int a;\n");
     tree.write("dir/other.c", "int b;\n// c\n");
     run_settings settings;

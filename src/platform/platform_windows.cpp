@@ -361,8 +361,12 @@ unsigned long long platform_memory_limit() { return 0; }
 
 int platform_output_error(int error)
 {
-    const DWORD last = GetLastError();
-    return error == EINVAL && (last == ERROR_NO_DATA || last == ERROR_BROKEN_PIPE) ? EPIPE : error;
+    // The C runtime keeps the system's own error of its last failed call
+    // (under Wine, a pipe whose reader has gone gives ERROR_PIPE_NOT_CONNECTED).
+    const unsigned long system_error = _doserrno;
+    const bool pipe_gone =
+        system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE || system_error == ERROR_PIPE_NOT_CONNECTED;
+    return error == EINVAL && pipe_gone ? EPIPE : error;
 }
 
 bool platform_out_of_memory(int error) { return error == ENOMEM; }
