@@ -118,9 +118,9 @@ void wake_workers(counting_pool& pool, bool all = false)
 {
     pool.work_signal.fetch_add(1);
     if (all)
-        pool.work_signal.notify_all();
+        platform_wake_all(pool.work_signal);
     else
-        pool.work_signal.notify_one();
+        platform_wake_one(pool.work_signal);
 }
 
 // Wakes a sleeping worker when no idle worker spins, so that none would take waiting jobs soon.
@@ -152,7 +152,7 @@ void wait_for_work(counting_pool& pool)
         for (;;) {
             const unsigned seen = pool.work_signal.load();
             if (work_waiting(pool) || pool.stopping.load()) break;
-            pool.work_signal.wait(seen);
+            platform_wait_while(pool.work_signal, seen);
         }
         pool.sleeping_workers.fetch_sub(1);
     }

@@ -6,6 +6,7 @@
 // nothing; the one implementation in use is chosen by the build.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -157,6 +158,15 @@ bool platform_out_of_descriptors(int error);
 // descriptor limit leaves beside those already open. Counted exactly only
 // when the limit is small; otherwise a guess that leaves a margin.
 int platform_descriptors_left(int limit);
+
+// Sleeping until a word changes, with no lock and nothing that the end of the
+// process tears down while a thread sleeps (the C++ library's waiting does
+// keep such things on some systems). The caller sleeps while the word still
+// holds seen, and may wake early; a waker changes the word first, then wakes
+// one sleeper or all.
+void platform_wait_while(const std::atomic<unsigned>& word, unsigned seen);
+void platform_wake_one(std::atomic<unsigned>& word);
+void platform_wake_all(std::atomic<unsigned>& word);
 
 // Makes threads started from now on reserve stacks of about this size: the
 // counting threads need little, and a memory limit counts what is reserved.

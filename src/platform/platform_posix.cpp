@@ -7,11 +7,15 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#ifdef __linux__
+#include <linux/futex.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -411,6 +415,45 @@ int platform_threads_running_elsewhere()
     if (read_numbers("/proc/loadavg", "%*f %*f %*f %lld/%lld", running, all) != 2 || running < 1) return 0;
     return static_cast<int>(running - 1);
 }
+
+#ifdef __linux__
+
+// A futex on the word itself.
+namespace {
+
+static_assert(sizeof(std::atomic<unsigned>) == sizeof(unsigned) && std::atomic<unsigned>::is_always_lock_free);
+
+unsigned* futex_word(const std::atomic<unsigned>& word)
+{
+    return reinterpret_cast<unsigned*>(const_cast<std::atomic<unsigned>*>(&word));
+}
+
+}  // namespace
+
+void platform_wait_while(const std::atomic<unsigned>& word, unsigned seen)
+{
+    syscall(SYS_futex, futex_word(word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+
+void platform_wake_one(std::atomic<unsigned>& word)
+{
+    syscall(SYS_futex, futex_word(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void platform_wake_all(std::atomic<unsigned>& word)
+{
+    syscall(SYS_futex, futex_word(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+#else
+
+void platform_wait_while(const std::atomic<unsigned>& word, unsigned seen) { word.wait(seen); }
+
+void platform_wake_one(std::atomic<unsigned>& word) { word.notify_one(); }
+
+void platform_wake_all(std::atomic<unsigned>& word) { word.notify_all(); }
+
+#endif
 
 #if defined(__SANITIZE_THREAD__)
 #define TALLYX_THREAD_SANITIZER 1

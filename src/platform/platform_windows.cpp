@@ -359,6 +359,15 @@ int platform_threads_running_elsewhere() { return 0; }
 
 unsigned long long platform_memory_limit() { return 0; }
 
+void platform_wait_while(const std::atomic<unsigned>& word, unsigned seen)
+{
+    WaitOnAddress(const_cast<std::atomic<unsigned>*>(&word), &seen, sizeof seen, INFINITE);
+}
+
+void platform_wake_one(std::atomic<unsigned>& word) { WakeByAddressSingle(&word); }
+
+void platform_wake_all(std::atomic<unsigned>& word) { WakeByAddressAll(&word); }
+
 int platform_output_error(int error)
 {
     // The C runtime keeps the system's own error of its last failed call
