@@ -266,3 +266,9 @@ read -r t_quiet t_verbose < <(paired_medians "'$tallyx' -s -d '$work/small' c >'
                                              "'$tallyx' -s -v -d '$work/small' c >'$work/verbose.txt'")
 echo "quiet: ${t_quiet} s   verbose: ${t_verbose} s   verbose/quiet: $(ratio "$t_verbose" "$t_quiet")" \
      "  printing share: $(awk "BEGIN {printf \"%.1f%%\", ($t_verbose - $t_quiet) * 100 / $t_verbose}")"
+# The JSON report against the text report, both with -v into a file.
+for tree in small include; do
+    read -r t_json t_text < <(paired_medians "TALLYX_FORMAT=json '$tallyx' -s -v -d '$work/$tree' -c >'$work/json.txt'" \
+                                            "'$tallyx' -s -v -d '$work/$tree' -c >'$work/verbose.txt'")
+    echo "$tree, -v into a file: JSON: ${t_json} s   text: ${t_text} s   JSON/text: $(ratio "$t_json" "$t_text")"
+done

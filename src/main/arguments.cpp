@@ -6,7 +6,8 @@
 #include "pipeline/report_output.h"
 #include "texts.h"
 
-void read_arguments(const std::vector<std::string>& arguments, run_options& options, extension_set& extensions)
+void read_arguments(const std::vector<std::string>& arguments, run_options& options, extension_set& extensions,
+                    void (*before_text)())
 {
     const auto add_extension = [&extensions](const std::string& text) { extensions.insert(text); };
     const std::size_t argc = arguments.size();
@@ -17,7 +18,10 @@ void read_arguments(const std::vector<std::string>& arguments, run_options& opti
             add_extension(argument);
             continue;
         }
-        switch (argument[1]) {
+        const char option = argument[1];
+        if (before_text && option != 's' && option != 'v' && option != 'd' && option != 'c' && option != 'j')
+            before_text();
+        switch (option) {
         case 's': options.recursive = true; break;
         case 'v': options.verbose = true; break;
         case 'd':

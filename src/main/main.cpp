@@ -10,6 +10,7 @@
 #include "pipeline/report_output.h"
 #include "platform/platform.h"
 #include "read_path_setting.h"
+#include "report_format_setting.h"
 #include "run_summary.h"
 #include "texts.h"
 #include "thread_count.h"
@@ -24,15 +25,21 @@ namespace {
     extension_set extensions;
     platform_prepare_output();
     std::atexit(platform_restore_output);
-    print_banner();
-    read_arguments(platform_arguments(argc, argv), options, extensions);
+    // A JSON report is the whole of standard output: the banner comes only
+    // before the texts that end a run at its command line.
+    const bool as_json = report_format_setting() == report_format::json;
+    if (!as_json) print_banner();
+    read_arguments(platform_arguments(argc, argv), options, extensions, as_json ? print_banner : nullptr);
     if (extensions.empty()) {
+        if (as_json) print_banner();
         print_out("The extension list is empty. At least one extension must be specified.\n\n");
         print_usage();
         end_run(exit_usage_error);
     }
-    print_extension_list("Processing files with extensions %s\n\n", extensions);
+    if (!as_json) print_extension_list("Processing files with extensions %s\n\n", extensions);
     report_queue report;
+    if (as_json)
+        report_as_json(report, options.verbose, std::vector<std::string>(extensions.begin(), extensions.end()));
     bool completed = false;
     try {
         start_report(report, counting_thread_count(), read_path_setting());
@@ -45,7 +52,10 @@ namespace {
         end_out_of_memory(report);
     }
     if (!completed) end_run(exit_directory_error);
-    print_run_summary(report.totals);
+    if (as_json)
+        write_json_totals(report.json, report.totals);
+    else
+        print_run_summary(report.totals);
     end_run(exit_success);
 }
 

@@ -1,12 +1,14 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "directory_table.h"
 #include "platform/platform.h"
 #include "progress_line.h"
 #include "report_output.h"
+#include "version.h"
 
 namespace {
 
@@ -48,10 +50,55 @@ report_entry& add_entry(report_queue& report)
     }
 }
 
+// An entry of the JSON report; false for the text report's.
+bool write_json_entry(report_queue& report, report_entry& entry)
+{
+    if (!report.as_json) return false;
+    json_report& json = report.json;
+    run_totals& totals = report.totals;
+    const file_job& job = entry.job;
+    switch (entry.kind) {
+    case report_kind::start:
+        write_json_head(json, tallyx_version_major, tallyx_version_minor, tallyx_version_patch, entry.name,
+                        report.extensions);
+        break;
+    case report_kind::table_header: write_json_directory(json, entry.name, entry.path); break;
+    case report_kind::table_end: write_json_directory_end(json); break;
+    case report_kind::file:
+        if (job.not_a_file) break;
+        totals.files += 1;
+        if (job.open_error) {
+            write_json_file(json, entry.name, job.tally, platform_error_text(job.open_error));
+            break;
+        }
+        if (job.fatal_message) end_with_message(job.fatal_message);
+        write_json_file(json, entry.name, job.tally, nullptr);
+        add_tally(totals.lines, job.tally);
+        report.bytes_read += job.bytes_read;
+        break;
+    case report_kind::directory: totals.directories += 1; break;
+    case report_kind::directory_done:
+        entry.directory.reset();
+        report.directories_held -= 1;
+        break;
+    case report_kind::cannot_enter: {
+        // The message goes to standard error too, for whoever reads the terminal.
+        std::string message = "Can't change directory to " + entry.name;
+        write_json_error(json, message.c_str());
+        report.as_json = false;  // the document is closed
+        std::fprintf(stderr, "Can't change directory to %s\n", shown_name(entry.name, report.shown).c_str());
+        break;
+    }
+    }
+    return true;
+}
+
 void write_entry(report_queue& report, report_entry& entry)
 {
+    if (write_json_entry(report, entry)) return;
     run_totals& totals = report.totals;
     switch (entry.kind) {
+    case report_kind::start: break;
     case report_kind::table_header: print_table_header(shown_name(entry.name, report.shown)); break;
     case report_kind::table_end: print_out("\n"); break;
     case report_kind::file: {
@@ -174,6 +221,38 @@ void report_event(report_queue& report, report_kind kind, const std::string& nam
     entry.kind = kind;
     entry.name = std::move(own_name);
     if (kind == report_kind::directory) nudge_pool(report.pool, true);
+    write_ready(report);
+}
+
+namespace {
+
+void close_json_with(const char* message, void* context)
+{
+    report_queue& report = *static_cast<report_queue*>(context);
+    if (!report.as_json) return;
+    write_json_error(report.json, message);
+    report.as_json = false;
+}
+
+}  // namespace
+
+void report_as_json(report_queue& report, bool verbose, std::vector<std::string> extensions)
+{
+    report.as_json = true;
+    report.json.verbose = verbose;
+    report.extensions = std::move(extensions);
+    set_last_words(close_json_with, &report);
+}
+
+void report_table_header(report_queue& report, const std::string& label, const std::vector<std::string>& path)
+{
+    std::string own_label = label;  // first, so that an entry is never left half made
+    std::vector<std::string> own_path;
+    if (report.as_json) own_path = path;
+    report_entry& entry = add_entry(report);
+    entry.kind = report_kind::table_header;
+    entry.name = std::move(own_label);
+    entry.path = std::move(own_path);
     write_ready(report);
 }
 

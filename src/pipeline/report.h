@@ -15,12 +15,15 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "counting_pool.h"
+#include "json_report.h"
 #include "line_tally.h"
 
 enum class report_kind {
-    table_header,    // name: the directory's label
+    start,           // name: the start directory's label; the JSON report's head
+    table_header,    // name: the directory's label; path: its names from the start directory
     table_end,       // the blank line after a table
     file,            // name: the file; job: its count; row: print its table row
     directory,       // a directory below the start directory, taken up
@@ -37,6 +40,7 @@ using held_directory = std::unique_ptr<platform_directory, directory_closer>;
 struct report_entry {
     report_kind kind;
     std::string name;
+    std::vector<std::string> path;
     bool row = false;
     held_directory directory;  // closed when written, or with the entry on any other way out
     file_job job;
@@ -61,15 +65,27 @@ struct report_queue {
     run_totals totals;
     long long bytes_read = 0;  // of the files written
     std::string shown;         // a name as a terminal shows it (shown_name)
-    counting_pool pool;        // last: destroyed first
+    // The report as one JSON document in place of the text (TALLYX_FORMAT=json).
+    bool as_json = false;
+    json_report json;
+    std::vector<std::string> extensions;  // for the JSON report's head
+    counting_pool pool;                   // last: destroyed first
 };
 
 // A report with counting_threads counting files on the read path, its
 // bounds sized to them and to the descriptors the process has left.
 void start_report(report_queue& report, int counting_threads, read_path path = read_path::ring);
 
+// Makes the report a JSON document from its first entry on, whose every end
+// leaves it closed: a fatal end writes its message into it.
+void report_as_json(report_queue& report, bool verbose, std::vector<std::string> extensions);
+
 // Adds an entry with no file to count.
 void report_event(report_queue& report, report_kind kind, const std::string& name = {});
+
+// Adds the header of a directory's table: its label, and its path from the
+// start directory for the JSON report.
+void report_table_header(report_queue& report, const std::string& label, const std::vector<std::string>& path);
 
 // Adds a selected file of a held directory, to be counted on the counting
 // threads; the entry takes the name over. A file of the walk's position is

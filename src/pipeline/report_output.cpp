@@ -135,8 +135,25 @@ void report_output_failure(int error)
         std::fprintf(stderr, "tallyx: cannot write standard output\n");
 }
 
+namespace {
+
+void (*last_words)(const char* message, void* context) = nullptr;
+void* last_words_context = nullptr;
+
+}  // namespace
+
+void set_last_words(void (*write)(const char* message, void* context), void* context)
+{
+    last_words = write;
+    last_words_context = context;
+}
+
 void end_with_message(const char* message)
 {
+    if (auto* const write = last_words) {
+        last_words = nullptr;  // once: a failed write of them ends the run below
+        write(message, last_words_context);
+    }
     int error = 0;
     if (!flush_out(error)) end_at_output_failure(error);
     erase_progress();

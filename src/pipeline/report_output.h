@@ -36,6 +36,10 @@ void report_output_failure(int error);
 // on standard error, status 2.
 [[noreturn]] void end_with_message(const char* message);
 
+// What end_with_message writes to standard output before it ends, given the
+// message: the JSON report closes its document with it.
+void set_last_words(void (*write)(const char* message, void* context), void* context);
+
 // Ends the run after a failed write: "tallyx: cannot write standard output:
 // <reason>" on standard error, status 2, and nothing more on standard output.
 [[noreturn]] void end_at_output_failure(int error);

@@ -13,15 +13,15 @@ bool extension_of(const std::string& name, std::string& extension)
     return true;
 }
 
-void process_files(const std::string& label, const platform_directory* directory, name_set& files,
-                   const run_options& options, const extension_set& extensions, report_queue& report)
+void process_files(const std::string& label, const std::vector<std::string>& path, const platform_directory* directory,
+                   name_set& files, const run_options& options, const extension_set& extensions, report_queue& report)
 {
     bool header_added = false;
     std::string extension;
     for (std::string& name : files) {
         if (!extension_of(name, extension) || !extensions.count(extension)) continue;
         if (options.verbose && !header_added) {
-            report_event(report, report_kind::table_header, label);
+            report_table_header(report, label, path);
             header_added = true;
         }
         report_file(report, directory, std::move(name), options.verbose);
@@ -76,6 +76,6 @@ void process_directory(const std::string& label, const std::vector<std::string>&
     name_set files;
     platform_directory* const directory = hold_walk_directory(report, listed_ahead(ahead) ? ahead : nullptr);
     list_directory(directory, path_components, place, ahead, files, subdirectories, below, options, report);
-    process_files(label, directory, files, options, extensions, report);
+    process_files(label, path_components, directory, files, options, extensions, report);
     release_directory(report, directory);
 }

@@ -14,10 +14,11 @@
 bool extension_of(const std::string& name, std::string& extension);
 
 // Counts, in set order, every file of a held directory whose extension is in
-// the extension set; in verbose mode under a table headed by the label. The
+// the extension set; in verbose mode under a table headed by the label (and,
+// for the JSON report, the directory's path from the start directory). The
 // names of the files counted are moved into the report.
-void process_files(const std::string& label, const platform_directory* directory, name_set& files,
-                   const run_options& options, const extension_set& extensions, report_queue& report);
+void process_files(const std::string& label, const std::vector<std::string>& path, const platform_directory* directory,
+                   name_set& files, const run_options& options, const extension_set& extensions, report_queue& report);
 
 // The directory the walk is in, named by its path components and its place
 // from the start directory (both empty for that one; see listing_node):

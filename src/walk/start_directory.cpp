@@ -10,14 +10,15 @@ bool process_start_directory(const run_options& options, const extension_set& ex
     std::string label;
     int error = 0;
     const std::optional<std::string>& start_directory = options.start_directory;
-    if (start_directory && !start_directory->empty()) {
-        if (!platform_enter_start_directory(start_directory->c_str(), error)) {
-            report_event(report, report_kind::cannot_enter, *start_directory);
-            return false;
-        }
+    const bool given = start_directory && !start_directory->empty();
+    if (given)
         label = *start_directory;
-    } else if (!platform_current_directory(label, error)) {
+    else if (!platform_current_directory(label, error))
         label.assign(1, '.');  // the current directory cannot be named
+    report_event(report, report_kind::start, label);
+    if (given && !platform_enter_start_directory(start_directory->c_str(), error)) {
+        report_event(report, report_kind::cannot_enter, *start_directory);
+        return false;
     }
     // With threads, the directories below are listed ahead of the walk, each
     // by its path from the start directory, held for as long as they may be.
