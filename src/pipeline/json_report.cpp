@@ -108,6 +108,15 @@ void close_entries(json_report& json)
 
 void append_json_text(std::string& out, const std::string& text)
 {
+    // Most names are printable ASCII with nothing to escape: as they are.
+    bool plain = true;
+    for (const char c : text) plain &= c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    if (plain) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
     if (!is_utf8(text)) {
         out += "{\"bytes\":[";
         for (std::size_t i = 0; i < text.size(); ++i) {
