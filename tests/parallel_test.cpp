@@ -123,7 +123,8 @@ class busy_trees : public testing::TestWithParam<std::tuple<const char*, tree_ca
 TEST_P(busy_trees, every_thread_count_gives_the_one_thread_report)
 {
     POSIX_ONLY("permissions, links and /proc");
-    const auto& [read_path, c] = GetParam();
+    const char* const read_path = std::get<0>(GetParam());
+    const tree_case& c = std::get<1>(GetParam());
     temporary_tree tree;
     make_busy_tree(tree, c.fail_read, c.locked_mode);
     const program_result one = run_at(tree, 1);
@@ -196,7 +197,8 @@ class failures_on_cue : public testing::TestWithParam<std::tuple<const char*, fa
 TEST_P(failures_on_cue, do_not_depend_on_timing)
 {
     POSIX_ONLY("preloaded faults");
-    const auto& [read_path, c] = GetParam();
+    const char* const read_path = std::get<0>(GetParam());
+    const fault_case& c = std::get<1>(GetParam());
     temporary_tree clean;
     make_busy_tree(clean, false, -1);
     const program_result without = run_at(clean, 1, 0, "no-such-name:EMFILE:0");  // as privileged as the rest

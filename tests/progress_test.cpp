@@ -143,7 +143,10 @@ TEST(progress, erased_when_the_run_is_interrupted)
             const program_result result = run_tallyx({"-s", "-v", "-d", ".", "c"}, settings);
             EXPECT_EQ(result.status, 128 + signal_number);
             expect_erased(result.err);
-            EXPECT_EQ(after_progress(result.err), "");
+            // An emulator that runs the program (qemu) may say that it dumped core for SIGQUIT.
+            std::string after = after_progress(result.err);
+            if (after.rfind("qemu: ", 0) == 0 && !testing_this_build()) after.clear();
+            EXPECT_EQ(after, "");
         }
 }
 
