@@ -97,6 +97,17 @@ void append_counts(std::string& out, const line_tally& tally)
     }
 }
 
+// A list of outside texts.
+void append_json_list(std::string& out, const std::vector<std::string>& texts)
+{
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out += ',';
+        append_json_text(out, texts[i]);
+    }
+    out += ']';
+}
+
 // Closes what is open of the list of entries.
 void close_entries(json_report& json)
 {
@@ -163,12 +174,8 @@ void write_json_head(json_report& json, int major, int minor, int patch, const s
     append_json_text(out, start_label);
     out += ',';
     append_key(out, "extensions");
-    out += '[';
-    for (std::size_t i = 0; i < extensions.size(); ++i) {
-        if (i > 0) out += ',';
-        append_json_text(out, extensions[i]);
-    }
-    out += "],";
+    append_json_list(out, extensions);
+    out += ',';
     append_key(out, json.verbose ? "directories" : "not_opened");
     out += "[\n";
     json.first_in_list = true;
@@ -184,12 +191,8 @@ void write_json_directory(json_report& json, const std::string& label, const std
     append_json_text(out, label);
     out += ',';
     append_key(out, "path");
-    out += '[';
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (i > 0) out += ',';
-        append_json_text(out, path[i]);
-    }
-    out += "],";
+    append_json_list(out, path);
+    out += ',';
     append_key(out, "files");
     out += "[\n";
     json.in_directory = true;

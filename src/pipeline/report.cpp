@@ -50,12 +50,11 @@ report_entry& add_entry(report_queue& report)
     }
 }
 
-// An entry of the JSON report; false for the text report's.
-bool write_json_entry(report_queue& report, report_entry& entry)
+// What a file, a table or a directory that cannot be entered writes into
+// the JSON report.
+void write_json_entry(report_queue& report, const report_entry& entry)
 {
-    if (!report.as_json) return false;
     json_report& json = report.json;
-    run_totals& totals = report.totals;
     const file_job& job = entry.job;
     switch (entry.kind) {
     case report_kind::start:
@@ -65,46 +64,29 @@ bool write_json_entry(report_queue& report, report_entry& entry)
     case report_kind::table_header: write_json_directory(json, entry.name, entry.path); break;
     case report_kind::table_end: write_json_directory_end(json); break;
     case report_kind::file:
-        if (job.not_a_file) break;
-        totals.files += 1;
-        if (job.open_error) {
-            write_json_file(json, entry.name, job.tally, platform_error_text(job.open_error));
-            break;
-        }
         if (job.fatal_message) end_with_message(job.fatal_message);
-        write_json_file(json, entry.name, job.tally, nullptr);
-        add_tally(totals.lines, job.tally);
-        report.bytes_read += job.bytes_read;
-        break;
-    case report_kind::directory: totals.directories += 1; break;
-    case report_kind::directory_done:
-        entry.directory.reset();
-        report.directories_held -= 1;
+        write_json_file(json, entry.name, job.tally, job.open_error ? platform_error_text(job.open_error) : nullptr);
         break;
     case report_kind::cannot_enter: {
         // The message goes to standard error too, for whoever reads the terminal.
-        std::string message = "Can't change directory to " + entry.name;
+        const std::string message = "Can't change directory to " + entry.name;
         write_json_error(json, message.c_str());
         report.as_json = false;  // the document is closed
         std::fprintf(stderr, "Can't change directory to %s\n", shown_name(entry.name, report.shown).c_str());
         break;
     }
+    default: break;
     }
-    return true;
 }
 
-void write_entry(report_queue& report, report_entry& entry)
+// What they write into the text report.
+void write_text_entry(report_queue& report, const report_entry& entry)
 {
-    if (write_json_entry(report, entry)) return;
-    run_totals& totals = report.totals;
+    const file_job& job = entry.job;
     switch (entry.kind) {
-    case report_kind::start: break;
     case report_kind::table_header: print_table_header(shown_name(entry.name, report.shown)); break;
     case report_kind::table_end: print_out("\n"); break;
-    case report_kind::file: {
-        const file_job& job = entry.job;
-        if (job.not_a_file) break;  // something else took the listed file's place: as if never listed
-        totals.files += 1;
+    case report_kind::file:
         if (job.open_error) {
             print_out("Cannot open file %s (%s)\n", shown_name(entry.name, report.shown).c_str(),
                       platform_error_text(job.open_error));
@@ -113,18 +95,37 @@ void write_entry(report_queue& report, report_entry& entry)
         for (long long i = 0; i < job.default_rule_bytes; ++i) put_out_byte('\n');
         if (job.fatal_message) end_with_message(job.fatal_message);
         if (entry.row) print_table_row(job.tally, shown_name(entry.name, report.shown));
-        add_tally(totals.lines, job.tally);
-        report.bytes_read += job.bytes_read;
-        break;
-    }
-    case report_kind::directory: totals.directories += 1; break;
-    case report_kind::directory_done:
-        entry.directory.reset();
-        report.directories_held -= 1;
         break;
     case report_kind::cannot_enter:
         print_out("Can't change directory to %s\n", shown_name(entry.name, report.shown).c_str());
         break;
+    default: break;
+    }
+}
+
+void write_entry(report_queue& report, report_entry& entry)
+{
+    run_totals& totals = report.totals;
+    const file_job& job = entry.job;
+    switch (entry.kind) {
+    case report_kind::file:
+        if (job.not_a_file) return;  // something else took the listed file's place: as if never listed
+        totals.files += 1;
+        break;
+    case report_kind::directory: totals.directories += 1; return;
+    case report_kind::directory_done:
+        entry.directory.reset();
+        report.directories_held -= 1;
+        return;
+    default: break;
+    }
+    if (report.as_json)
+        write_json_entry(report, entry);
+    else
+        write_text_entry(report, entry);
+    if (entry.kind == report_kind::file && !job.open_error) {
+        add_tally(totals.lines, job.tally);
+        report.bytes_read += job.bytes_read;
     }
 }
 
