@@ -189,16 +189,19 @@ void start_report(report_queue& report, int counting_threads, read_path path)
         threads = std::max<std::size_t>(1, std::min<std::size_t>(threads, memory_limit / 4 / memory_per_thread));
     report.max_files_waiting = files_waiting_per_thread * threads;
     report.max_entries = std::max<std::size_t>(4 * report.max_files_waiting, 4096);
-    // Descriptors: the walk's own, one for each worker's open file, and the
-    // rest for held directories. Should there be fewer than the threads
+    // Descriptors: the walk's own, one or two for each worker (below), and
+    // the rest for held directories. Should there be fewer than the threads
     // want, fewer threads count, down to none beside the walk.
     // A held directory and the file or listing open beside it: without room
     // for both, no directory is held, and no thread counts beside the walk.
     const int descriptors = platform_descriptors_left(4096);
     report.hold_directories = descriptors >= 2;
     const int left = descriptors - walk_descriptors;
-    const int workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / 2)) : 1;
-    const int for_workers = workers > 1 ? workers : 0;
+    // A worker holds one file or listing open at a time, and on the ring path
+    // the ring's own descriptor beside it.
+    const int per_worker = path == read_path::ring ? 2 : 1;
+    const int workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / (per_worker + 1))) : 1;
+    const int for_workers = workers > 1 ? workers * per_worker : 0;
     // Directories listed ahead and kept held for the walk, so that each is
     // opened once: a quarter of what the workers leave, and no more than
     // the walk soon comes to.
