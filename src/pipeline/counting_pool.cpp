@@ -57,7 +57,8 @@ bool spin_until(condition ready)
     }
 }
 
-bool work_waiting(const counting_pool& pool) { return pool.listings.waiting.load() > 0 || jobs_waiting(pool.jobs); }
+// A job, or a listing that a worker may take now.
+bool work_waiting(const counting_pool& pool) { return listing_for_a_lister(pool.listings) || jobs_waiting(pool.jobs); }
 
 void wake(std::mutex& lock, std::condition_variable& condition, bool all = false)
 {
@@ -230,6 +231,10 @@ void work(counting_pool& pool, unsigned char* buffer)
         read_jobs(reader, feed);
         if (std::shared_ptr<listing_node> node = take_listing_job(pool.listings)) {
             list_here(pool, *node);
+            // Sequentially consistent, with a sleeper's look at the listers
+            // in its wait condition, as for published.
+            listing_finished(pool.listings);
+            if (listing_for_a_lister(pool.listings)) wake_if_nobody_spins(pool);
             continue;
         }
         if (pool.stopping.load() && !work_waiting(pool)) break;

@@ -15,6 +15,25 @@ long long names_of(const listing_node& node)
     return static_cast<long long>(node.files.size() + node.subdirectories.size());
 }
 
+// The node the walk comes to first that nobody has taken yet, or nullptr.
+std::shared_ptr<listing_node> take_waiting_node(listing_queue& queue)
+{
+    std::lock_guard<std::mutex> held(queue.lock);
+    if (!room_ahead(queue)) {
+        queue.heap.clear();
+        queue.waiting.store(0);
+        return nullptr;
+    }
+    while (!queue.heap.empty()) {
+        std::pop_heap(queue.heap.begin(), queue.heap.end(), comes_later);
+        std::shared_ptr<listing_node> node = std::move(queue.heap.back());
+        queue.heap.pop_back();
+        queue.waiting.fetch_sub(1);
+        if (take_listing(*node)) return node;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool add_listings(listing_queue& queue, const listing_nodes& nodes)
@@ -38,22 +57,17 @@ bool add_listings(listing_queue& queue, const listing_nodes& nodes)
 
 std::shared_ptr<listing_node> take_listing_job(listing_queue& queue)
 {
-    if (queue.waiting.load() == 0) return nullptr;
-    std::lock_guard<std::mutex> held(queue.lock);
-    if (!room_ahead(queue)) {
-        queue.heap.clear();
-        queue.waiting.store(0);
+    if (!listing_for_a_lister(queue)) return nullptr;
+    if (queue.listers.fetch_add(1) >= queue.max_listers) {
+        queue.listers.fetch_sub(1);
         return nullptr;
     }
-    while (!queue.heap.empty()) {
-        std::pop_heap(queue.heap.begin(), queue.heap.end(), comes_later);
-        std::shared_ptr<listing_node> node = std::move(queue.heap.back());
-        queue.heap.pop_back();
-        queue.waiting.fetch_sub(1);
-        if (take_listing(*node)) return node;
-    }
-    return nullptr;
+    std::shared_ptr<listing_node> node = take_waiting_node(queue);
+    if (!node) queue.listers.fetch_sub(1);
+    return node;
 }
+
+void listing_finished(listing_queue& queue) { queue.listers.fetch_sub(1); }
 
 bool list_node(listing_queue& queue, listing_node& node)
 {

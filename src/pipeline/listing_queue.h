@@ -27,7 +27,17 @@ struct listing_queue {
     // bound: the descriptors the report leaves for them.
     std::atomic<int> directories_ahead{0};
     int max_directories_ahead = 0;
+    // Listers at work, and their bound: on /usr/include at 14 threads, with
+    // every idle worker listing, the walk took 1.6 times as long as with 4.
+    std::atomic<int> listers{0};
+    int max_listers = 4;
 };
+
+// Whether a node waits that a lister may take now.
+inline bool listing_for_a_lister(const listing_queue& queue)
+{
+    return queue.waiting.load() > 0 && queue.listers.load() < queue.max_listers;
+}
 
 // Whether the names listed ahead leave room for more.
 inline bool room_ahead(const listing_queue& queue) { return queue.names_ahead.load() < queue.max_names_ahead; }
@@ -37,10 +47,13 @@ inline bool room_ahead(const listing_queue& queue) { return queue.names_ahead.lo
 // short, those added so far stay, and the walk lists the rest itself.
 bool add_listings(listing_queue& queue, const listing_nodes& nodes);
 
-// Takes the next node to list ahead, or nullptr when there is none. A node
-// that the walk took for itself meanwhile is dropped; so is every node while
-// the names listed ahead are at their bound.
+// Takes the next node to list ahead, or nullptr when there is none, or when
+// as many listers as the bound allows are at work already. A node that the
+// walk took for itself meanwhile is dropped; so is every node while the names
+// listed ahead are at their bound. A taken node makes the caller a lister,
+// until it calls listing_finished.
 std::shared_ptr<listing_node> take_listing_job(listing_queue& queue);
+void listing_finished(listing_queue& queue);
 
 // Lists a taken node from the base; true when listed, its names then counted
 // toward the bound.
