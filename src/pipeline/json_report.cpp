@@ -1,6 +1,8 @@
 #include "json_report.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include "report_output.h"
 
@@ -82,19 +84,22 @@ void next_element(json_report& json)
     json.first_in_list = false;
 }
 
+// The seven counts as members, laid out in one buffer: the JSON report
+// writes them for every file, on the thread that writes the report.
 void append_counts(std::string& out, const line_tally& tally)
 {
-    const std::pair<const char*, line_count> counts[] = {
-        {"lines", tally.total},         {"code", tally.code},
-        {"commented", tally.commented}, {"cpp_comment", tally.cpp_comment},
-        {"c_comment", tally.c_comment}, {"empty", tally.empty},
-        {"brace", tally.brace},
-    };
-    for (const auto& [key, value] : counts) {
-        out += ',';
-        append_key(out, key);
-        append_number(out, value);
+    static constexpr std::string_view keys[] = {
+        ",\"lines\":",     ",\"code\":",  ",\"commented\":", ",\"cpp_comment\":",
+        ",\"c_comment\":", ",\"empty\":", ",\"brace\":"};
+    const line_count values[] = {tally.total,     tally.code,  tally.commented, tally.cpp_comment,
+                                 tally.c_comment, tally.empty, tally.brace};
+    char members[256];
+    char* at = members;
+    for (int i = 0; i < 7; ++i) {
+        at = std::copy(keys[i].begin(), keys[i].end(), at);
+        at = std::to_chars(at, members + sizeof members, static_cast<long long>(values[i])).ptr;
     }
+    out.append(members, static_cast<std::size_t>(at - members));
 }
 
 // A list of outside texts.
