@@ -69,9 +69,8 @@ void wake(std::mutex& lock, std::condition_variable& condition, bool all = false
         condition.notify_one();
 }
 
-// A worker has finished what the caller may wait for (a file's job or a
-// listing node), having stored its done state: wakes the caller if it sleeps
-// for just that. Sequentially consistent, with the caller's store of awaited
+// A worker has finished a job the caller may wait for, having stored its
+// done state: wakes the caller if it sleeps for just that. Sequentially consistent, with the caller's store of awaited
 // and its load of the done state in wait_until_done: either the worker sees
 // the caller waiting and wakes it, or the caller sees the state. The caller
 // is woken for what it waits for only: woken for every job done, it spent the

@@ -38,5 +38,10 @@ void read_jobs(file_reader& reader, job_feed feed)
         feed.counted(feed.context, *job);
         reader.counted_before_ring += 1;
     }
-    read_jobs_on_ring(*reader.ring, reader.buffer, feed);
+    if (read_jobs_on_ring(*reader.ring, reader.buffer, feed)) return;
+    // The ring failed as a whole: the blocking calls from now on.
+    close_ring_reader(reader.ring);
+    reader.ring = nullptr;
+    reader.path = read_path::blocking;
+    read_jobs(reader, feed);
 }

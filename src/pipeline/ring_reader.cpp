@@ -27,7 +27,6 @@ struct ring_reader {
     // Outcomes that came while a larger file was read on: at most one a slot.
     ring_outcome put_by[files_in_flight];
     unsigned put_by_count = 0;
-    bool failed = false;  // the ring failed as a whole: the blocking calls from now on
 };
 
 namespace {
@@ -141,11 +140,9 @@ void count_outcome(ring_reader& reader, const ring_outcome& outcome, unsigned ch
     }
 }
 
-// The ring failed as a whole: every file in flight is counted with the
-// blocking calls, and so is every file from now on.
+// The ring failed as a whole: every file in flight is counted with the blocking calls.
 void count_in_flight_here(ring_reader& reader, unsigned char* buffer, job_feed feed)
 {
-    reader.failed = true;
     reader.put_by_count = 0;
     for (file_job*& job : reader.in_slot) {
         if (!job) continue;
@@ -184,12 +181,12 @@ void close_ring_reader(ring_reader* reader)
     delete reader;
 }
 
-void read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed feed)
+bool read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed feed)
 {
     ring_outcome outcomes[files_in_flight];
     for (;;) {
         // Fill the free slots with what waits, then count what completes.
-        while (!reader.failed && reader.free_count > 0) {
+        while (reader.free_count > 0) {
             file_job* const job = feed.take(feed.context, files_in_flight - reader.free_count);
             if (!job) break;
             const unsigned slot = reader.free_slots[reader.free_count - 1];
@@ -202,18 +199,11 @@ void read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed feed
             reader.in_slot[slot] = job;
             reader.free_count -= 1;
         }
-        if (reader.failed) {
-            while (file_job* job = feed.take(feed.context, 0)) {
-                count_job(*job, buffer);
-                feed.counted(feed.context, *job);
-            }
-            return;
-        }
-        if (reader.free_count == files_in_flight) return;
+        if (reader.free_count == files_in_flight) return true;
         const int given = next_outcomes(reader, outcomes);
         if (given == 0) {
             count_in_flight_here(reader, buffer, feed);
-            continue;
+            return false;
         }
         for (int i = 0; i < given; ++i) {
             const unsigned slot = outcomes[i].slot;

@@ -12,5 +12,6 @@ ring_reader* open_ring_reader();
 void close_ring_reader(ring_reader* reader);
 
 // Counts the feed's jobs until it gives none and none is in flight; files
-// that need the blocking calls use buffer.
-void read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed feed);
+// that need the blocking calls use buffer. False when the ring failed as a
+// whole: the files in flight are counted then, and the ring is of no more use.
+bool read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed feed);

@@ -9,6 +9,7 @@
 #include <liburing.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -49,16 +50,26 @@ constexpr unsigned setup_choices[] = {
     0,
 };
 
+// A system that refused a ring once (a sandbox, a kernel without io_uring)
+// is not asked again by the threads that start after.
+std::atomic<bool> refused{false};
+
 bool set_up(platform_file_ring& ring, unsigned slots)
 {
+    if (refused.load()) return false;
     for (const unsigned flags : setup_choices) {
         io_uring_params params{};
         params.flags = flags;
-        if (io_uring_queue_init_params(slots * 4, &ring.ring, &params) != 0) continue;
+        const int result = io_uring_queue_init_params(slots * 4, &ring.ring, &params);
+        if (result == -EINVAL) continue;  // flags this kernel does not know: older ones
+        if (result != 0) {
+            if (result != -ENOMEM && result != -EMFILE && result != -ENFILE) refused.store(true);
+            return false;
+        }
         // Skipping a completion came with direct opens' kernels: a kernel
         // without it may not open into a slot.
-        if ((params.features & IORING_FEAT_CQE_SKIP) && io_uring_register_files_sparse(&ring.ring, slots) == 0)
-            return true;
+        if (!(params.features & IORING_FEAT_CQE_SKIP)) refused.store(true);
+        if (!refused.load() && io_uring_register_files_sparse(&ring.ring, slots) == 0) return true;
         io_uring_queue_exit(&ring.ring);
         return false;
     }
