@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/vector_lanes.h"
@@ -17,6 +18,72 @@
 #include "scanner/fast_runs.h"
 #include "scanner/scan_width.h"
 #include "scanner/start_conditions.h"
+#include "state_names.h"
+
+namespace {
+
+const char* const run_kind_names[] = {"step", "staying", "code lines", "C comment", "literal", "C++ comment"};
+
+// One line per state: its name and what the fast path does in it.
+std::vector<std::string> describe_fast_runs(const fast_runs& runs)
+{
+    std::vector<std::string> lines;
+    for (int s = 0; s < automaton_state_count; ++s) {
+        const state_run& run = runs.of_state[s];
+        std::string line = std::string(automaton_state_names[s]) + ": " + run_kind_names[run.kind];
+        if (run.kind == RUN_CODE_LINES) {
+            if (run.slash_slash) line += std::string(", // to ") + automaton_state_names[run.slash_slash];
+            if (run.slash_star) line += std::string(", /* to ") + automaton_state_names[run.slash_star];
+            if (run.slash_star_closed)
+                line += std::string(", /* */ to ") + automaton_state_names[run.slash_star_closed];
+            if (run.opens[0]) line += std::string(", \" to ") + automaton_state_names[run.opens[0]];
+            if (run.opens[1]) line += std::string(", ' to ") + automaton_state_names[run.opens[1]];
+            if (runs.comment_lines) line += ", comment lines";
+        }
+        if (run.kind == RUN_C_COMMENT && run.star_slash_to_code_lines)
+            line += std::string(", */ to ") + automaton_state_names[run.closed_state];
+        if ((run.kind == RUN_CODE_LINES || run.kind == RUN_C_COMMENT) && run.cr_lf) line += ", CR LF";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// One mask per class, from any form of a block.
+struct block_masks {
+    std::uint64_t of_class[byte_class_count];
+};
+
+template <class block>
+void masks_of_block(const block& b, block_masks& m)
+{
+    for (int cls = 0; cls < byte_class_count; ++cls)
+        if (class_code_bits[cls]) m.of_class[cls] = b.any_of(class_code_bits[cls]);
+    m.of_class[CLASS_WHITE_SPACE] = b.low_range & ~(m.of_class[CLASS_LF] | m.of_class[CLASS_CR]);
+    m.of_class[CLASS_OTHER] = ~(b.any_of(0xFF) | m.of_class[CLASS_WHITE_SPACE]);
+}
+
+// Any form by its width: the width must run on this processor.
+void classify_block(scan_width width, const unsigned char* bytes, block_masks& m)
+{
+#if defined(TALLYX_X86_WIDTHS)
+    if (width == scan_width::avx2) {
+        avx2_block b;
+        b.load(bytes);
+        return masks_of_block(b, m);
+    }
+    if (width == scan_width::sse2) {
+        sse2_block b;
+        b.load(bytes);
+        return masks_of_block(b, m);
+    }
+#endif
+    (void)width;
+    portable_block b;
+    b.load(bytes);
+    masks_of_block(b, m);
+}
+
+}  // namespace
 
 TEST(byte_classes, every_byte_in_one_class_as_designed)
 {
@@ -145,7 +212,9 @@ TEST(vector_lanes, lane_bits_give_one_bit_per_set_lane)
             if (set) expected |= std::uint64_t{1} << lane;
         }
         ASSERT_EQ(lane_bits_portable(mask), expected);
-        ASSERT_EQ(lane_bits(mask), expected);
+#if defined(TALLYX_X86_WIDTHS)
+        ASSERT_EQ(lane_bits_sse2(mask), expected);
+#endif
     }
 }
 

@@ -15,6 +15,7 @@
 #include "pipeline/line_tally.h"
 #include "program_runner.h"
 #include "scanner/scan_memory.h"
+#include "token_tally.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ program_result run_in(const std::string& directory, const std::vector<std::strin
 // The row that the scanner's in-memory entry gives for a file's bytes.
 std::string expected_row(const std::string& contents, const std::string& name)
 {
-    line_tally tally;
-    for (int token : scan_memory(contents, scan_path::plain).tokens) add_token(tally, token);
+    const line_tally tally = tally_of_tokens(scan_memory(contents, scan_path::plain).tokens);
     char row[256];
     char comments[64];
     std::snprintf(comments, sizeof comments, "%lld/%lld", static_cast<long long>(tally.cpp_comment),

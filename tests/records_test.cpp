@@ -12,6 +12,7 @@
 #include "pipeline/directory_table.h"
 #include "pipeline/line_tally.h"
 #include "scanner/line_tokens.h"
+#include "token_tally.h"
 #include "walk/file_selection.h"
 #include "walk/run_records.h"
 #include "walk/subdirectory_walk.h"
@@ -79,9 +80,7 @@ TEST(line_counting, each_token_adds_to_its_counters)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.token);
-        line_tally tally;
-        add_token(tally, r.token);
-        expect_tally(tally, r.expected, 1);
+        expect_tally(tally_of_tokens({r.token}), r.expected, 1);
         // Counted by kind, three times over, and turned into a tally at the end.
         line_kind_counts counts;
         counts.of_kind[line_kind(r.token)] += 3;
@@ -103,7 +102,7 @@ TEST(run_summary, counts_beyond_32_bits_print_right)
     sum.files = 2;
     add_tally(sum.lines, file);
     add_tally(sum.lines, file);
-    add_token(sum.lines, CODE_LINE);
+    add_tally(sum.lines, tally_of_tokens({CODE_LINE}));
     testing::internal::CaptureStdout();
     print_run_summary(sum);
     std::fflush(stdout);

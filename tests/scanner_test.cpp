@@ -341,18 +341,20 @@ token_count count_by_tokens(const std::string& input)
 {
     token_count counted;
     memory_blocks blocks = make_memory_blocks(input, file_block_size);
-    line_scanner scanner(memory_source(blocks));
+    scan_driver driver = make_scan_driver(memory_source(blocks));
     for (;;) {
-        const int token = scanner.next_token();
+        const int token = next_scan_entry(driver);
         if (token == SCAN_READ_FAILED) return counted;
+        if (token == SCAN_DEFAULT_RULE) {
+            ++counted.default_rule_bytes;
+            continue;
+        }
         ++counted.lines_of_kind[line_kind(token)];
         if (is_end_token(token)) {
             counted.end = token;
-            break;
+            return counted;
         }
     }
-    counted.default_rule_bytes = scanner.default_rule_bytes();
-    return counted;
 }
 
 token_count count_in_one_pass(const std::string& input)

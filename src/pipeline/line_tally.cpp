@@ -33,13 +33,6 @@ void add_lines(line_tally& sum, const line_tally& line, line_count n)
 
 }  // namespace
 
-void add_token(line_tally& tally, int token)
-{
-    const int kind = line_kind(token);
-    if (kind <= 0 || kind > 9) return;
-    add_tally(tally, line_of_kind[kind]);
-}
-
 line_tally tally_of(const line_kind_counts& counts)
 {
     line_tally tally;

@@ -23,9 +23,6 @@ struct run_totals {
     line_tally lines;
 };
 
-// Adds one line token to a tally; END_OF_INPUT adds nothing.
-void add_token(line_tally& tally, int token);
-
 // The lines of a file by kind (line_kind: 1 to 9, 0 for the end code), as
 // the scanner counts them (line_scanner::count_lines): one increment a line,
 // where adding each line to every counter it adds to cost a sixth of a

@@ -32,14 +32,3 @@ inline std::uint64_t lane_bits_portable(byte_vector mask)
     constexpr std::uint64_t lows = 0x0101010101010101ull, gather = 0x0102040810204080ull;
     return (((low & lows) * gather) >> 56) | ((((high & lows) * gather) >> 56) << 8);
 }
-
-// The same, in one instruction where the processor has one.
-inline std::uint64_t lane_bits(byte_vector mask)
-{
-#if defined(__SSE2__)
-    typedef char char_vector __attribute__((vector_size(16)));
-    return static_cast<std::uint16_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<char_vector&>(mask)));
-#else
-    return lane_bits_portable(mask);
-#endif
-}

@@ -59,44 +59,6 @@ enum automaton_state : std::uint8_t {
     automaton_state_count
 };
 
-inline constexpr const char* automaton_state_names[] = {
-    "FILE_START",
-    "LINE_START",
-    "LINE_START_NOBOL",
-    "LINE_START_CR",
-    "BRACE",
-    "START_SLASH",
-    "CODE",
-    "CODE_SLASH",
-    "STRING",
-    "STRING_ESCAPE",
-    "STRING_ESCAPE_CR",
-    "CHAR",
-    "CHAR_ESCAPE",
-    "CHAR_ESCAPE_CR",
-    "COMMENT_CLOSED",
-    "COMMENT_CLOSED_SLASH",
-    "CODE_COMMENT",
-    "CODE_COMMENT_SLASH",
-    "C_COMMENT",
-    "C_COMMENT_STAR",
-    "C_COMMENT_CR",
-    "CODE_IN_C_COMMENT",
-    "CODE_IN_C_COMMENT_STAR",
-    "CODE_IN_C_COMMENT_CR",
-    "STRING_WITH_COMMENT",
-    "STRING_WITH_COMMENT_ESCAPE",
-    "STRING_WITH_COMMENT_ESCAPE_CR",
-    "CHAR_WITH_COMMENT",
-    "CHAR_WITH_COMMENT_ESCAPE",
-    "CHAR_WITH_COMMENT_ESCAPE_CR",
-    "CPP_COMMENT",
-    "CODE_CPP_COMMENT",
-    "CODE_BOTH_COMMENTS",
-    "BOTH_COMMENTS",
-};
-static_assert(sizeof automaton_state_names / sizeof automaton_state_names[0] == automaton_state_count);
-
 // What a transition does besides moving to the next state.
 enum step_action : std::uint8_t {
     ACTION_NONE,

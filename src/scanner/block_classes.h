@@ -193,21 +193,3 @@ struct avx2_block {
 };
 
 #endif
-
-// One mask per class, from any form; for tests.
-struct block_masks {
-    std::uint64_t of_class[byte_class_count];
-};
-
-template <class block>
-void masks_of_block(const block& b, block_masks& m)
-{
-    for (int cls = 0; cls < byte_class_count; ++cls)
-        if (class_code_bits[cls]) m.of_class[cls] = b.any_of(class_code_bits[cls]);
-    m.of_class[CLASS_WHITE_SPACE] = b.low_range & ~(m.of_class[CLASS_LF] | m.of_class[CLASS_CR]);
-    m.of_class[CLASS_OTHER] = ~(b.any_of(0xFF) | m.of_class[CLASS_WHITE_SPACE]);
-}
-
-// Any form by its width, for tests: the width must run on this processor.
-enum class scan_width;
-void classify_block(scan_width width, const unsigned char* bytes, block_masks& m);

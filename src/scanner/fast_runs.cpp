@@ -219,8 +219,6 @@ void derive_comment_lines(fast_runs& runs)
     }
 }
 
-const char* const run_kind_names[] = {"step", "staying", "code lines", "C comment", "literal", "C++ comment"};
-
 }  // namespace
 
 fast_runs derive_fast_runs()
@@ -246,27 +244,4 @@ const fast_runs& the_fast_runs()
 {
     static const fast_runs runs = derive_fast_runs();
     return runs;
-}
-
-std::vector<std::string> describe_fast_runs(const fast_runs& runs)
-{
-    std::vector<std::string> lines;
-    for (int s = 0; s < automaton_state_count; ++s) {
-        const state_run& run = runs.of_state[s];
-        std::string line = std::string(automaton_state_names[s]) + ": " + run_kind_names[run.kind];
-        if (run.kind == RUN_CODE_LINES) {
-            if (run.slash_slash) line += std::string(", // to ") + automaton_state_names[run.slash_slash];
-            if (run.slash_star) line += std::string(", /* to ") + automaton_state_names[run.slash_star];
-            if (run.slash_star_closed)
-                line += std::string(", /* */ to ") + automaton_state_names[run.slash_star_closed];
-            if (run.opens[0]) line += std::string(", \" to ") + automaton_state_names[run.opens[0]];
-            if (run.opens[1]) line += std::string(", ' to ") + automaton_state_names[run.opens[1]];
-            if (runs.comment_lines) line += ", comment lines";
-        }
-        if (run.kind == RUN_C_COMMENT && run.star_slash_to_code_lines)
-            line += std::string(", */ to ") + automaton_state_names[run.closed_state];
-        if ((run.kind == RUN_CODE_LINES || run.kind == RUN_C_COMMENT) && run.cr_lf) line += ", CR LF";
-        lines.push_back(line);
-    }
-    return lines;
 }

@@ -7,8 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "automaton.h"
 
@@ -79,6 +77,3 @@ fast_runs derive_fast_runs();
 
 // The runs the fast path uses, derived once.
 const fast_runs& the_fast_runs();
-
-// One line per state: its name and what the fast path does in it, for tests.
-std::vector<std::string> describe_fast_runs(const fast_runs& runs);

@@ -14,22 +14,10 @@ public:
     line_scanner(const line_scanner&) = delete;  // the driver points into the caller's source
     line_scanner& operator=(const line_scanner&) = delete;
 
-    // The next line token, an end code (1000 or more) once the input is
-    // exhausted, or SCAN_READ_FAILED. The bytes that the default rule copies
-    // are counted, not printed. Inline: it runs once a line.
-    int next_token()
-    {
-        for (;;) {
-            const int entry = next_scan_entry(driver_);
-            if (entry != SCAN_DEFAULT_RULE) return entry;
-            ++default_rule_bytes_;
-        }
-    }
-
-    // Scans the rest of the input as next_token would, adding each line to
-    // lines_of_kind by its kind (line_kind: 1 to 9, 0 for the end code), in
-    // one pass over the entries in hand with no call a line. Returns the end
-    // code, or SCAN_READ_FAILED.
+    // Scans the rest of the input, adding each line to lines_of_kind by its
+    // kind (line_kind: 1 to 9, 0 for the end code), in one pass over the
+    // entries in hand with no call a line. Returns the end code, or
+    // SCAN_READ_FAILED.
     int count_lines(std::int64_t (&lines_of_kind)[10]);
 
     long long default_rule_bytes() const { return default_rule_bytes_; }

@@ -54,23 +54,3 @@ const char* scan_width_name(scan_width width)
     }
     return "?";
 }
-
-void classify_block(scan_width width, const unsigned char* bytes, block_masks& m)
-{
-#if defined(TALLYX_X86_WIDTHS)
-    if (width == scan_width::avx2) {
-        avx2_block b;
-        b.load(bytes);
-        return masks_of_block(b, m);
-    }
-    if (width == scan_width::sse2) {
-        sse2_block b;
-        b.load(bytes);
-        return masks_of_block(b, m);
-    }
-#endif
-    (void)width;
-    portable_block b;
-    b.load(bytes);
-    masks_of_block(b, m);
-}

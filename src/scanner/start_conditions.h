@@ -25,27 +25,6 @@ enum start_condition : std::uint8_t {
     start_condition_count
 };
 
-inline constexpr const char* start_condition_names[] = {
-    "FILE_START",
-    "LINE_START",
-    "LEADING_SPACE",
-    "BRACE",
-    "CODE",
-    "STRING",
-    "CHAR",
-    "COMMENT_CLOSED",
-    "CPP_COMMENT",
-    "CODE_COMMENT",
-    "CODE_CPP_COMMENT",
-    "CODE_BOTH_COMMENTS",
-    "BOTH_COMMENTS",
-    "C_COMMENT",
-    "CODE_IN_C_COMMENT",
-    "STRING_WITH_COMMENT",
-    "CHAR_WITH_COMMENT",
-};
-static_assert(sizeof start_condition_names / sizeof start_condition_names[0] == start_condition_count);
-
 // The token that the end of the input returns in each condition.
 inline constexpr int end_of_input_tokens[] = {
     1000,  // FILE_START: END_OF_INPUT
