@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "scanner/line_tokens.h"
 #include "scanner/scan_memory.h"
@@ -127,6 +129,40 @@ const char* const pathological_names[] = {
     "white_space_run", "unterminated_literal",         "asterisks_in_c_comment",    "backslashes_in_literal",
 };
 
+// The C, C++ and Java sources of real trees, a text a file as the program
+// reads them: the trees named in TALLYX_BENCH_TREES (separated by colons),
+// else /usr/include.
+std::vector<std::string> tree_roots()
+{
+    std::vector<std::string> roots;
+    const char* named = std::getenv("TALLYX_BENCH_TREES");
+    std::string list = named && *named ? named : "/usr/include";
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t colon = std::min(list.find(':', at), list.size());
+        if (colon > at) roots.push_back(list.substr(at, colon - at));
+        at = colon + 1;
+    }
+    return roots;
+}
+
+const std::vector<std::string>& tree_files(std::size_t which)
+{
+    static std::vector<std::vector<std::string>> trees(tree_roots().size());
+    std::vector<std::string>& files = trees[which];
+    if (!files.empty()) return files;
+    static const char* const extensions[] = {".c", ".h", ".cc", ".cpp", ".cxx", ".hpp", ".hh", ".hxx", ".java"};
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(tree_roots()[which], ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (!it->is_regular_file(ignored)) continue;
+        const std::string extension = it->path().extension().string();
+        if (std::find(std::begin(extensions), std::end(extensions), extension) == std::end(extensions)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
 // Counts the lines of a text as the program does, through the one scan driver.
 long long count_lines(const std::string& text, scan_path path, scan_width width)
 {
@@ -196,6 +232,24 @@ void plain(benchmark::State& state)
     report_bytes(state, text);
 }
 
+// Arg: the tree, by its place in TALLYX_BENCH_TREES; each file scanned on its own.
+void real_tree(benchmark::State& state)
+{
+    const auto which = static_cast<std::size_t>(state.range(0));
+    if (which >= tree_roots().size()) {
+        state.SkipWithError("no such tree in TALLYX_BENCH_TREES");
+        return;
+    }
+    const std::vector<std::string>& files = tree_files(which);
+    std::size_t bytes = 0;
+    for (const std::string& file : files) bytes += file.size();
+    state.SetLabel(tree_roots()[which] + " (" + std::to_string(files.size()) + " files)");
+    for (auto _ : state)
+        for (const std::string& file : files)
+            benchmark::DoNotOptimize(count_lines(file, scan_path::fast, best_scan_width()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
 void pathological_fast(benchmark::State& s)
 {
     const int which = static_cast<int>(s.range(0));
@@ -211,5 +265,6 @@ BENCHMARK(line_ends_by_memchr)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(fast)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(plain)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(pathological_fast)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(real_tree)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
