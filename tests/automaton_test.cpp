@@ -16,6 +16,7 @@
 #include "scanner/block_classes.h"
 #include "scanner/byte_classes.h"
 #include "scanner/fast_runs.h"
+#include "scanner/run_derivation.h"
 #include "scanner/scan_width.h"
 #include "scanner/start_conditions.h"
 #include "state_names.h"
@@ -38,7 +39,6 @@ std::vector<std::string> describe_fast_runs(const fast_runs& runs)
                 line += std::string(", /* */ to ") + automaton_state_names[run.slash_star_closed];
             if (run.opens[0]) line += std::string(", \" to ") + automaton_state_names[run.opens[0]];
             if (run.opens[1]) line += std::string(", ' to ") + automaton_state_names[run.opens[1]];
-            if (runs.comment_lines) line += ", comment lines";
         }
         if (run.kind == RUN_C_COMMENT && run.star_slash_to_code_lines)
             line += std::string(", */ to ") + automaton_state_names[run.closed_state];
@@ -249,14 +249,14 @@ TEST(fast_runs, derived_from_the_table_as_expected)
     const std::vector<std::string> expected = {
         "FILE_START: step",
         "LINE_START: code lines, // to CPP_COMMENT, /* to C_COMMENT, /* */ to COMMENT_CLOSED, \" to STRING, ' to "
-        "CHAR, comment lines, CR LF",
+        "CHAR, CR LF",
         "LINE_START_NOBOL: staying",
         "LINE_START_CR: step",
         "BRACE: code lines, // to CPP_COMMENT, /* to C_COMMENT, /* */ to COMMENT_CLOSED, \" to STRING, ' to CHAR, "
-        "comment lines, CR LF",
+        "CR LF",
         "START_SLASH: step",
         "CODE: code lines, // to CODE_CPP_COMMENT, /* to CODE_IN_C_COMMENT, /* */ to CODE_COMMENT, \" to STRING, ' "
-        "to CHAR, comment lines, CR LF",
+        "to CHAR, CR LF",
         "CODE_SLASH: step",
         "STRING: literal",
         "STRING_ESCAPE: step",
@@ -265,10 +265,10 @@ TEST(fast_runs, derived_from_the_table_as_expected)
         "CHAR_ESCAPE: step",
         "CHAR_ESCAPE_CR: step",
         "COMMENT_CLOSED: code lines, // to BOTH_COMMENTS, /* to C_COMMENT, /* */ to COMMENT_CLOSED, \" to "
-        "STRING_WITH_COMMENT, ' to CHAR_WITH_COMMENT, comment lines, CR LF",
+        "STRING_WITH_COMMENT, ' to CHAR_WITH_COMMENT, CR LF",
         "COMMENT_CLOSED_SLASH: step",
         "CODE_COMMENT: code lines, // to CODE_BOTH_COMMENTS, /* to CODE_IN_C_COMMENT, /* */ to CODE_COMMENT, \" to "
-        "STRING_WITH_COMMENT, ' to CHAR_WITH_COMMENT, comment lines, CR LF",
+        "STRING_WITH_COMMENT, ' to CHAR_WITH_COMMENT, CR LF",
         "CODE_COMMENT_SLASH: step",
         "C_COMMENT: C comment, */ to COMMENT_CLOSED, CR LF",
         "C_COMMENT_STAR: staying",
@@ -287,7 +287,7 @@ TEST(fast_runs, derived_from_the_table_as_expected)
         "CODE_BOTH_COMMENTS: C++ comment",
         "BOTH_COMMENTS: C++ comment",
     };
-    const std::vector<std::string> derived = describe_fast_runs(the_fast_runs());
+    const std::vector<std::string> derived = describe_fast_runs(derived_runs);
     ASSERT_EQ(derived.size(), expected.size());
     for (std::size_t state = 0; state < expected.size(); ++state) EXPECT_EQ(derived[state], expected[state]);
 }

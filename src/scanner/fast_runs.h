@@ -1,6 +1,7 @@
 // What the fast path may do in each state of the automaton, derived from the
-// transition table at start: which bytes a state can skip, and which runs of
-// bytes it can take whole from a block's class masks. A state whose row does
+// transition table when the program is compiled (run_derivation.h): which
+// bytes a state can skip, and which runs of bytes it can take whole from a
+// block's class masks. A state whose row does
 // not follow a run's pattern exactly gets no run, and the fast path steps on
 // its bytes one at a time, as the plain path does; so a table change can slow
 // the fast path down but never make it disagree.
@@ -47,14 +48,9 @@ struct alignas(64) state_run {
     // where its run closes with a star and a slash and nothing but a CR
     // stops it, and the state after it is of this run again.
     std::uint8_t slash_star_closed = 0;
-    std::uint8_t opens[2] = {};  // the literals that a double and a single quote open, closing back into this run
+    std::uint8_t opens[2] =
+        {};  // the literals that the two quotes (fast_runs::quotes) open, closing back into this run
     // (0 in any of these means none: S_FILE_START, which no transition reaches.)
-    // A line from here that is marks (by mark_count), then a comment that ends
-    // on it, as a line end does: a C++ comment, or a C comment that closes on
-    // the line and is followed by marks (by mark_count). Each is token |
-    // state << 8, or 0 where the comment has no run here.
-    std::uint16_t cpp_comment_line[4] = {};
-    std::uint16_t c_comment_line[4][4] = {};
 
     // RUN_C_COMMENT
     std::uint8_t token = 0;  // what each line end returns
@@ -63,17 +59,18 @@ struct alignas(64) state_run {
     bool star_slash_to_code_lines = false;
 
     // RUN_LITERAL
-    std::uint8_t quote_class = 0, escape_state = 0, escape_cr_state = 0;
+    std::uint8_t quote_class = 0, escape_class = 0, escape_state = 0, escape_cr_state = 0;
 };
 
 struct fast_runs {
     state_run of_state[automaton_state_count];
     class_set code_lines_stops = 0;  // the code-lines run's stops and cr_lf, the same in each of its states
     bool code_lines_cr_lf = false;
-    bool comment_lines = false;  // every state of the code-lines run has every step of a comment line
+    // The classes of the comment markers that the code-lines run opens: the
+    // first byte of both, the second of a C++ comment's and of a C comment's;
+    // and the star and closer of those C comments.
+    std::uint8_t opener = CLASS_OTHER, cpp_second = CLASS_OTHER, c_second = CLASS_OTHER;
+    std::uint8_t c_star = CLASS_OTHER, c_closer = CLASS_OTHER;
+    std::uint8_t quotes[2] = {CLASS_OTHER, CLASS_OTHER};  // the classes that open the run's literals
+    std::uint8_t escape = CLASS_OTHER;                    // the class that escapes a byte in every literal
 };
-
-fast_runs derive_fast_runs();
-
-// The runs the fast path uses, derived once.
-const fast_runs& the_fast_runs();
