@@ -11,7 +11,6 @@
 
 #include "fast_widths.h"
 #include "pipeline/file_count.h"
-#include "program_runner.h"
 #include "reference_scanner.h"
 #include "scanner/line_scanner.h"
 #include "scanner/line_tokens.h"
