@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "pipeline/line_tally.h"
 #include "program_runner.h"
+#include "scanner/line_tally.h"
 #include "scanner/scan_memory.h"
 #include "token_tally.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/json_report.h"
+#include "output/json_report.h"
 #include "program_runner.h"
 
 #ifdef TALLYX_TEST_JSON

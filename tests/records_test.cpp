@@ -7,10 +7,10 @@
 #include <limits>
 #include <random>
 
-#include "main/extension_list.h"
-#include "main/run_summary.h"
-#include "pipeline/directory_table.h"
-#include "pipeline/line_tally.h"
+#include "output/directory_table.h"
+#include "output/extension_list.h"
+#include "output/run_summary.h"
+#include "scanner/line_tally.h"
 #include "scanner/line_tokens.h"
 #include "token_tally.h"
 #include "walk/file_selection.h"
@@ -22,7 +22,7 @@ TEST(extension_set, case_insensitive_and_first_form_stays)
     extension_set set;
     for (const char* e : {"h", "CPP", "cpp", "Cpp", "c", "_x", "[y"}) set.insert(e);
     // Folded to lower case before byte order: '[' (0x5B) and '_' (0x5F) sort before the letters.
-    EXPECT_EQ(extension_list_text(set), ".[y, ._x, .c, .CPP and .h");
+    EXPECT_EQ(extension_list_text(std::vector<std::string>(set.begin(), set.end())), ".[y, ._x, .c, .CPP and .h");
     EXPECT_EQ(set.count("cPp"), 1u);
 }
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "pipeline/line_tally.h"
+#include "scanner/line_tally.h"
 #include "scanner/line_tokens.h"
 
 inline line_tally tally_of_tokens(const std::vector<int>& tokens)

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "exit_status.h"
-#include "pipeline/report_output.h"
-#include "texts.h"
+#include "output/report_output.h"
+#include "output/texts.h"
 
 void read_arguments(const std::vector<std::string>& arguments, run_options& options, extension_set& extensions,
                     void (*before_text)())
@@ -40,7 +40,7 @@ void read_arguments(const std::vector<std::string>& arguments, run_options& opti
         case 'h':
         case '?': print_usage(); end_run(exit_success);
         default:
-            print_out("Unknown option: %s\n\n", argument);
+            print_unknown_option(argument);
             print_usage();
             end_run(exit_usage_error);
         }

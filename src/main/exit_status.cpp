@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "pipeline/progress_line.h"
-#include "pipeline/report_output.h"
+#include "output/progress_line.h"
+#include "output/report_output.h"
 
 void end_run(int status)
 {

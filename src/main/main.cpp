@@ -4,15 +4,15 @@
 
 #include "arguments.h"
 #include "exit_status.h"
-#include "extension_list.h"
-#include "pipeline/progress_line.h"
+#include "output/extension_list.h"
+#include "output/progress_line.h"
+#include "output/report_output.h"
+#include "output/run_summary.h"
+#include "output/texts.h"
 #include "pipeline/report.h"
-#include "pipeline/report_output.h"
 #include "platform/platform.h"
 #include "read_path_setting.h"
 #include "report_format_setting.h"
-#include "run_summary.h"
-#include "texts.h"
 #include "thread_count.h"
 #include "walk/run_records.h"
 #include "walk/start_directory.h"
@@ -32,14 +32,14 @@ namespace {
     read_arguments(platform_arguments(argc, argv), options, extensions, as_json ? print_banner : nullptr);
     if (extensions.empty()) {
         if (as_json) print_banner();
-        print_out("The extension list is empty. At least one extension must be specified.\n\n");
+        print_empty_extension_list();
         print_usage();
         end_run(exit_usage_error);
     }
-    if (!as_json) print_extension_list("Processing files with extensions %s\n\n", extensions);
+    std::vector<std::string> extensions_in_order(extensions.begin(), extensions.end());
+    if (!as_json) print_extension_list(extensions_in_order);
     report_queue report;
-    if (as_json)
-        report_as_json(report, options.verbose, std::vector<std::string>(extensions.begin(), extensions.end()));
+    if (as_json) report_as_json(report, options.verbose, std::move(extensions_in_order));
     bool completed = false;
     try {
         start_report(report, counting_thread_count(), read_path_setting());

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "output/texts.h"
+
 read_path read_path_setting()
 {
     const char* setting = std::getenv("TALLYX_IO");
     if (!setting || !*setting || std::strcmp(setting, "ring") == 0) return read_path::ring;
     if (std::strcmp(setting, "read") == 0) return read_path::blocking;
-    std::fprintf(stderr, "tallyx: TALLYX_IO=%s is neither read nor ring; using ring\n", setting);
+    warn_unknown_read_path(setting);
     return read_path::ring;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "output/texts.h"
 #include "platform/platform.h"
 
 namespace {
@@ -50,6 +51,6 @@ int counting_thread_count()
     int count = 0;
     if (parse_thread_count(setting, count)) return count;
     const int fallback = default_thread_count();
-    std::fprintf(stderr, "tallyx: TALLYX_THREADS=%s is not a positive number; using %d threads\n", setting, fallback);
+    warn_bad_thread_count(setting, fallback);
     return fallback;
 }

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "line_tally.h"
 #include "platform/platform.h"
+#include "scanner/line_tally.h"
 
 // One selected file, and what counting it found. Whoever counts it writes
 // the results and then sets done (release); the report reads them only after

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <new>
 
-#include "directory_table.h"
+#include "output/directory_table.h"
+#include "output/progress_line.h"
+#include "output/report_output.h"
 #include "platform/platform.h"
-#include "progress_line.h"
-#include "report_output.h"
 #include "version.h"
 
 namespace {
@@ -72,7 +72,7 @@ void write_json_entry(report_queue& report, const report_entry& entry)
         const std::string message = "Can't change directory to " + entry.name;
         write_json_error(json, message.c_str());
         report.as_json = false;  // the document is closed
-        std::fprintf(stderr, "Can't change directory to %s\n", shown_name(entry.name, report.shown).c_str());
+        warn_cannot_enter(shown_name(entry.name, report.shown));
         break;
     }
     default: break;
@@ -85,20 +85,17 @@ void write_text_entry(report_queue& report, const report_entry& entry)
     const file_job& job = entry.job;
     switch (entry.kind) {
     case report_kind::table_header: print_table_header(shown_name(entry.name, report.shown)); break;
-    case report_kind::table_end: print_out("\n"); break;
+    case report_kind::table_end: print_table_end(); break;
     case report_kind::file:
         if (job.open_error) {
-            print_out("Cannot open file %s (%s)\n", shown_name(entry.name, report.shown).c_str(),
-                      platform_error_text(job.open_error));
+            print_cannot_open(shown_name(entry.name, report.shown), platform_error_text(job.open_error));
             break;
         }
-        for (long long i = 0; i < job.default_rule_bytes; ++i) put_out_byte('\n');
+        put_default_rule_bytes(job.default_rule_bytes);
         if (job.fatal_message) end_with_message(job.fatal_message);
         if (entry.row) print_table_row(job.tally, shown_name(entry.name, report.shown));
         break;
-    case report_kind::cannot_enter:
-        print_out("Can't change directory to %s\n", shown_name(entry.name, report.shown).c_str());
-        break;
+    case report_kind::cannot_enter: print_cannot_enter(shown_name(entry.name, report.shown)); break;
     default: break;
     }
 }

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "counting_pool.h"
-#include "json_report.h"
-#include "line_tally.h"
+#include "output/json_report.h"
+#include "scanner/line_tally.h"
 
 enum class report_kind {
     start,           // name: the start directory's label; the JSON report's head

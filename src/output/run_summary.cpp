@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pipeline/report_output.h"
+#include "output/report_output.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The run summary: counts of files and directories, the line totals and the ratios.
 #pragma once
 
-#include "pipeline/line_tally.h"
+#include "scanner/line_tally.h"
 
 void print_run_summary(const run_totals& totals);

@@ -13,6 +13,9 @@
 // One byte, as the scanner's default rule copies it.
 void put_out_byte(char byte);
 
+// The line ends that the default rule copied from a file, in its place in the report.
+void put_default_rule_bytes(long long count);
+
 // Bytes laid out already (a table row that print_out's format describes),
 // written as they are.
 void put_out_text(const char* text, std::size_t size);

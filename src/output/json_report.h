@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "line_tally.h"
+#include "scanner/line_tally.h"
 
 struct json_report {
     bool verbose = false;

@@ -1,12 +1,22 @@
-// The verbose table of one directory: a header, a row per counted file.
+// The text report's lines about directories and files: the verbose table of
+// one directory (a header, a row per counted file, an empty line at its end)
+// and the lines for a file that cannot be opened or a directory that cannot
+// be entered.
 #pragma once
 
 #include <string>
 
-#include "line_tally.h"
+#include "scanner/line_tally.h"
 
 void print_table_header(const std::string& label);
 void print_table_row(const line_tally& tally, const std::string& name);
+void print_table_end();
+
+void print_cannot_open(const std::string& name, const char* reason);
+void print_cannot_enter(const std::string& name);
+
+// The same line on standard error, where standard output holds a JSON report.
+void warn_cannot_enter(const std::string& name);
 
 // A row as the format "   %5lld  %5lld      %5lld  %10s  %5lld  %5lld  %s\n"
 // gives it (the fourth field the text "%lld/%lld" of the C++ and C counts),

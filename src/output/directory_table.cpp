@@ -12,6 +12,20 @@ void print_table_header(const std::string& label)
     print_out("  ------ ------ ---------- ----------- ------ ------\n");
 }
 
+void print_table_end() { print_out("\n"); }
+
+void print_cannot_open(const std::string& name, const char* reason)
+{
+    print_out("Cannot open file %s (%s)\n", name.c_str(), reason);
+}
+
+void print_cannot_enter(const std::string& name) { print_out("Can't change directory to %s\n", name.c_str()); }
+
+void warn_cannot_enter(const std::string& name)
+{
+    std::fprintf(stderr, "Can't change directory to %s\n", name.c_str());
+}
+
 namespace {
 
 // Text, right-aligned in a field of width (wider text widens it), after gap spaces.

@@ -11,7 +11,7 @@
 // long a run goes on before it appears (1000 by default).
 #pragma once
 
-#include "line_tally.h"
+#include "scanner/line_tally.h"
 
 // Decides, once, whether this run shows the line.
 void start_progress(bool verbose);

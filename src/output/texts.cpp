@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pipeline/report_output.h"
+#include "output/report_output.h"
 #include "version.h"
 
 void print_banner()
@@ -38,4 +38,26 @@ void print_warranty()
     print_out("THIS PROGRAM IS DISTRIBUTED ON AN AS-IS BASIS, WITHOUT WARRANTY\n");
     print_out("OF ANY KIND, EITHER EXPRESSED OR IMPLIED. USE THIS PROGRAM AT\n");
     print_out("YOUR OWN RISK.\n");
+}
+
+void print_unknown_option(const char* option) { print_out("Unknown option: %s\n\n", option); }
+
+void print_empty_extension_list()
+{
+    print_out("The extension list is empty. At least one extension must be specified.\n\n");
+}
+
+void warn_unknown_read_path(const char* setting)
+{
+    std::fprintf(stderr, "tallyx: TALLYX_IO=%s is neither read nor ring; using ring\n", setting);
+}
+
+void warn_unknown_report_format(const char* setting)
+{
+    std::fprintf(stderr, "tallyx: TALLYX_FORMAT=%s is neither text nor json; using text\n", setting);
+}
+
+void warn_bad_thread_count(const char* setting, int threads)
+{
+    std::fprintf(stderr, "tallyx: TALLYX_THREADS=%s is not a positive number; using %d threads\n", setting, threads);
 }

@@ -70,6 +70,11 @@ void put_out_byte(char byte)
     if (std::putchar(static_cast<unsigned char>(byte)) == EOF || std::ferror(stdout)) end_at_output_failure(errno);
 }
 
+void put_default_rule_bytes(long long count)
+{
+    for (long long i = 0; i < count; ++i) put_out_byte('\n');
+}
+
 namespace {
 
 bool control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }

@@ -1,6 +1,6 @@
 #include "line_tally.h"
 
-#include "scanner/line_tokens.h"
+#include "line_tokens.h"
 
 namespace {
 
