@@ -14,8 +14,8 @@
 #include "scanner/line_tokens.h"
 #include "token_tally.h"
 #include "walk/file_selection.h"
-#include "walk/run_records.h"
-#include "walk/subdirectory_walk.h"
+#include "walk/run_options.h"
+#include "walk/walk_position.h"
 
 TEST(extension_set, case_insensitive_and_first_form_stays)
 {
@@ -122,10 +122,30 @@ TEST(run_summary, counts_beyond_32_bits_print_right)
               "\n");
 }
 
-TEST(subdirectory_walk, label_is_each_component_and_a_backslash)
+// The label and the path grow with each directory entered and shrink back
+// to what they were when the walk leaves it.
+TEST(walk_position, label_and_path_follow_the_walk)
 {
-    EXPECT_EQ(join_path_label({"src", "util"}), "src\\util\\");
-    EXPECT_EQ(join_path_label({"App"}), "App\\");
+    walk_position position;
+    enter_position(position, "src", 0);
+    EXPECT_EQ(position.label, "src\\");
+    EXPECT_EQ(position.path, "src");
+    enter_position(position, "util", 3);
+    EXPECT_EQ(position.label, "src\\util\\");
+    EXPECT_EQ(position.path, "src/util");
+    EXPECT_EQ(position.components, (std::vector<std::string>{"src", "util"}));
+    EXPECT_EQ(position.place, (std::vector<std::uint32_t>{0, 3}));
+    leave_position(position);
+    EXPECT_EQ(position.label, "src\\");
+    EXPECT_EQ(position.path, "src");
+    enter_position(position, "App", 1);
+    EXPECT_EQ(position.label, "src\\App\\");
+    EXPECT_EQ(position.path, "src/App");
+    leave_position(position);
+    leave_position(position);
+    EXPECT_EQ(position.label, "");
+    EXPECT_EQ(position.path, "");
+    EXPECT_TRUE(position.components.empty() && position.place.empty());
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "walk/run_records.h"
+#include "walk/run_options.h"
 
 // Reads every argument after the program's name. The help, version and
 // warranty options and an unknown option print their text (after

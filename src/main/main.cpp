@@ -14,7 +14,7 @@
 #include "read_path_setting.h"
 #include "report_format_setting.h"
 #include "thread_count.h"
-#include "walk/run_records.h"
+#include "walk/run_options.h"
 #include "walk/start_directory.h"
 
 namespace {

@@ -320,6 +320,17 @@ void finish_report(report_queue& report)
     stop_pool(report.pool);
 }
 
+bool make_room_to_try_again(report_queue& report, int error)
+{
+    if (platform_out_of_memory(error)) {
+        make_room_in_memory(report);
+        return true;
+    }
+    if (!platform_out_of_descriptors(error)) return false;
+    write_everything(report);
+    return true;
+}
+
 void finish_report_for_exit(report_queue& report) { write_everything(report); }
 
 void end_out_of_memory(report_queue& report)

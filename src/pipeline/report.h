@@ -14,11 +14,13 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "counting_pool.h"
 #include "output/json_report.h"
+#include "platform/platform.h"
 #include "scanner/line_tally.h"
 
 enum class report_kind {
@@ -116,6 +118,26 @@ void write_everything(report_queue& report);
 // held directories) and goes on with no thread but the caller's, so that
 // what a one-thread run fits in, this run fits in from now on.
 void make_room_in_memory(report_queue& report);
+
+// An open of the walk's (a directory to hold, a listing) failed with error:
+// out of descriptors or of memory, makes room for it, by writing every entry
+// (which closes every directory it held and frees every entry) and, out of
+// memory, ending the threads too, and says that it is worth trying once more.
+bool make_room_to_try_again(report_queue& report, int error);
+
+// Opens with open(error), and once more after making room where that is
+// worth it; nullptr when both failed for a reason other than memory, error
+// then the last reason. Memory that is still short ends the run (bad_alloc).
+template <class opening>
+auto open_with_one_more_try(report_queue& report, opening open, int& error)
+{
+    auto opened = open(error);
+    if (!opened && make_room_to_try_again(report, error)) {
+        opened = open(error);
+        if (!opened && platform_out_of_memory(error)) throw std::bad_alloc();
+    }
+    return opened;
+}
 
 // Writes every entry left, then stops the counting threads.
 void finish_report(report_queue& report);

@@ -1,35 +1,6 @@
 #include "directory_listing.h"
 
-#include <new>
-
 #include "platform/platform.h"
-
-namespace {
-
-// Out of descriptors or of memory, an open is tried exactly once more after
-// the whole report is written, which closes every directory it held and
-// frees every entry; out of memory, the threads are ended too. Memory that
-// is still short then ends the run.
-bool worth_trying_again(int error) { return platform_out_of_descriptors(error) || platform_out_of_memory(error); }
-
-// Opens with open(error), and once more when that is worth it; nullptr when
-// both failed for a reason other than memory, error then the last reason.
-template <class opening>
-auto open_with_one_more_try(report_queue& report, opening open, int& error)
-{
-    auto opened = open(error);
-    if (!opened && worth_trying_again(error)) {
-        if (platform_out_of_memory(error))
-            make_room_in_memory(report);
-        else
-            write_everything(report);
-        opened = open(error);
-        if (!opened && platform_out_of_memory(error)) throw std::bad_alloc();
-    }
-    return opened;
-}
-
-}  // namespace
 
 platform_directory* hold_walk_directory(report_queue& report, listing_node* listed)
 {

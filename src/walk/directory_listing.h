@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pipeline/report.h"
-#include "run_records.h"
+#include "run_options.h"
 
 // Holds the directory the walk is in open for its listing and its files, once the
 // report has room for another held directory: the one its node listed ahead

@@ -1,12 +1,11 @@
 #include "start_directory.h"
 
-#include "file_selection.h"
+#include "directory_visit.h"
 #include "platform/platform.h"
 #include "subdirectory_walk.h"
 
 bool process_start_directory(const run_options& options, const extension_set& extensions, report_queue& report)
 {
-    name_set subdirectories;
     std::string label;
     int error = 0;
     const std::optional<std::string>& start_directory = options.start_directory;
@@ -23,7 +22,7 @@ bool process_start_directory(const run_options& options, const extension_set& ex
     // With threads, the directories below are listed ahead of the walk, each
     // by its path from the start directory, held for as long as they may be.
     if (options.recursive) start_listing_ahead(report);
-    listing_nodes below;
-    process_directory(label, {}, {}, nullptr, subdirectories, below, options, extensions, report);
-    return options.recursive ? walk_subdirectories(subdirectories, below, options, extensions, report) : true;
+    subdirectory_lists lists;
+    process_directory(label, walk_position{}, nullptr, lists, options, extensions, report);
+    return options.recursive ? walk_subdirectories(lists.names, lists.below, options, extensions, report) : true;
 }

@@ -1,17 +1,7 @@
 #include "subdirectory_walk.h"
 
-#include "file_selection.h"
+#include "directory_visit.h"
 #include "platform/platform.h"
-
-std::string join_path_label(const std::vector<std::string>& path_components)
-{
-    std::string label;
-    for (const std::string& component : path_components) {
-        label += component;
-        label += '\\';
-    }
-    return label;
-}
 
 namespace {
 
@@ -41,36 +31,33 @@ bool leave_or_report(report_queue& report)
 bool walk_subdirectories(name_set& start_subdirectories, listing_nodes& start_below, const run_options& options,
                          const extension_set& extensions, report_queue& report)
 {
-    // For each directory entered, innermost last, its subdirectories in
-    // byte order, how many of them are taken, and their nodes to list ahead
-    // where there are any; below them all lies the start directory's, which
-    // the caller owns. path_components and place name the same
-    // directories, so the three stacks always have as many entries.
+    // For each directory entered, innermost last, its subdirectories and
+    // how many of them are taken; below them all lies the start
+    // directory's, which the caller owns. The position names the same
+    // directories, so it always has as many.
     struct pending_subdirectories {
-        name_set names;
+        subdirectory_lists lists;
         std::size_t taken = 0;
-        listing_nodes below;
     };
     std::vector<pending_subdirectories> pending_sets;
-    std::vector<std::string> path_components;
-    std::vector<std::uint32_t> place;  // each directory's index among its siblings, as a listing node has it
+    walk_position position;
+    subdirectory_lists start{std::move(start_subdirectories), std::move(start_below)};
     std::size_t start_taken = 0;
     for (;;) {
-        name_set& siblings = pending_sets.empty() ? start_subdirectories : pending_sets.back().names;
-        listing_nodes& nodes = pending_sets.empty() ? start_below : pending_sets.back().below;
+        subdirectory_lists& siblings = pending_sets.empty() ? start : pending_sets.back().lists;
         std::size_t& taken = pending_sets.empty() ? start_taken : pending_sets.back().taken;
-        if (taken < siblings.size()) {
+        if (taken < siblings.names.size()) {
             const std::size_t next = taken++;
-            std::shared_ptr<listing_node> ahead = next < nodes.size() ? std::move(nodes[next]) : nullptr;
+            std::shared_ptr<listing_node> ahead =
+                next < siblings.below.size() ? std::move(siblings.below[next]) : nullptr;
             report_event(report, report_kind::directory);
             // Its lists, where a worker listed it ahead; else the walk lists it.
             if (ahead) come_to_listing(report, *ahead);
-            if (!enter_or_report(siblings[next], ahead.get(), report)) return false;
-            path_components.push_back(std::move(siblings[next]));
+            if (!enter_or_report(siblings.names[next], ahead.get(), report)) return false;
+            enter_position(position, std::move(siblings.names[next]), static_cast<std::uint32_t>(next));
             pending_sets.emplace_back();
-            place.push_back(static_cast<std::uint32_t>(next));
-            process_directory(join_path_label(path_components), path_components, place, ahead.get(),
-                              pending_sets.back().names, pending_sets.back().below, options, extensions, report);
+            process_directory(position.label, position, ahead.get(), pending_sets.back().lists, options, extensions,
+                              report);
             continue;
         }
         if (pending_sets.empty()) {
@@ -80,7 +67,6 @@ bool walk_subdirectories(name_set& start_subdirectories, listing_nodes& start_be
         }
         pending_sets.pop_back();
         if (!leave_or_report(report)) return false;
-        path_components.pop_back();
-        place.pop_back();
+        leave_position(position);
     }
 }

@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "pipeline/report.h"
-#include "run_records.h"
-
-// Each component followed by a backslash: src and util give src\util\.
-std::string join_path_label(const std::vector<std::string>& path_components);
+#include "run_options.h"
 
 // Walks every directory below the current one, starting from its listed
 // subdirectories and their nodes to list ahead, if any (it empties both).

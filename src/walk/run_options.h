@@ -1,7 +1,5 @@
-// The records that the walk shares with the command line: the options and
-// the extensions to count. The name sets of a directory listing live with the
-// pipeline (pipeline/directory_names.h), the line counters with the report
-// (pipeline/line_tally.h).
+// What the command line asks of the walk: the options and the extensions to
+// count.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "run_records.h"
+#include "run_options.h"
 
 namespace {
 

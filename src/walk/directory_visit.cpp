@@ -1,0 +1,45 @@
+#include "directory_visit.h"
+
+#include <new>
+#include <utility>
+
+#include "directory_listing.h"
+#include "file_selection.h"
+
+namespace {
+
+// The lists of a directory that the walk has entered and holds: those of
+// its node listed ahead where there is one, else its own listing. With
+// threads to list ahead, nodes are made for subdirectories that have none.
+void list_directory(const platform_directory* directory, const walk_position& position, listing_node* ahead,
+                    name_set& files, subdirectory_lists& lists, const run_options& options, report_queue& report)
+{
+    // A directory that could not be held counts as empty, listed ahead or not.
+    if (listed_ahead(ahead) && directory) {
+        files = std::move(ahead->files);
+        lists.names = std::move(ahead->subdirectories);
+        lists.below = std::move(ahead->below);
+    } else {
+        scan_directory(directory, files, lists.names, report, failed_ahead(ahead) ? 1 : 2);
+    }
+    if (!options.recursive || lists.names.empty() || !lists.below.empty() || !lists_ahead(report)) return;
+    try {
+        lists.below = nodes_below(position.path, position.place, lists.names);
+        hand_over_listings(report, lists.below);
+    } catch (const std::bad_alloc&) {
+        // Whatever has no node, or was not handed over, the walk lists itself.
+    }
+}
+
+}  // namespace
+
+void process_directory(const std::string& label, const walk_position& position, listing_node* ahead,
+                       subdirectory_lists& lists, const run_options& options, const extension_set& extensions,
+                       report_queue& report)
+{
+    name_set files;
+    platform_directory* const directory = hold_walk_directory(report, listed_ahead(ahead) ? ahead : nullptr);
+    list_directory(directory, position, ahead, files, lists, options, report);
+    process_files(label, position.components, directory, files, options, extensions, report);
+    release_directory(report, directory);
+}
