@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "expected_report.h"
 #include "program_runner.h"
 #include "scanner/line_tally.h"
 #include "scanner/scan_memory.h"
@@ -21,26 +22,10 @@ namespace {
 
 class bad_input : public threaded_run {};
 
-program_result run_in(const std::string& directory, const std::vector<std::string>& arguments)
-{
-    run_settings settings;
-    settings.directory = directory;
-    return run_tallyx(arguments, settings);
-}
-
 // The row that the scanner's in-memory entry gives for a file's bytes.
 std::string expected_row(const std::string& contents, const std::string& name)
 {
-    const line_tally tally = tally_of_tokens(scan_memory(contents, scan_path::plain).tokens);
-    char row[256];
-    char comments[64];
-    std::snprintf(comments, sizeof comments, "%lld/%lld", static_cast<long long>(tally.cpp_comment),
-                  static_cast<long long>(tally.c_comment));
-    std::snprintf(row, sizeof row, "   %5lld  %5lld      %5lld  %10s  %5lld  %5lld  ",
-                  static_cast<long long>(tally.total), static_cast<long long>(tally.code),
-                  static_cast<long long>(tally.commented), comments, static_cast<long long>(tally.empty),
-                  static_cast<long long>(tally.brace));
-    return std::string(row).append(name).append("\n");
+    return expected_row(tally_of_tokens(scan_memory(contents, scan_path::plain).tokens), name);
 }
 
 TEST_P(bad_input, names_are_printed_as_given_never_as_formats)

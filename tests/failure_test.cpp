@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_report.h"
 #include "program_runner.h"
 
 namespace {
@@ -24,12 +25,9 @@ bool is_out_of_memory(const std::string& err) { return err == out_of_memory || e
 // Directories of files of a few lines each.
 void make_tree(const temporary_tree& tree, int directories, int files_each)
 {
-    for (int d = 0; d < directories; ++d) {
-        const std::string dir = std::string("d").append(std::to_string(d));
-        tree.make_directory(dir);
-        for (int f = 0; f < files_each; ++f)
-            tree.write(dir + "/" + std::string("f").append(std::to_string(f)).append(".c"), "int x;\n// y\n\n");
-    }
+    std::vector<std::string> names;
+    for (int d = 0; d < directories; ++d) names.push_back(std::string("d").append(std::to_string(d)));
+    write_small_files(tree, names, directories * files_each);
 }
 
 program_result run(const temporary_tree& tree, int threads, run_settings settings = {})
@@ -135,14 +133,14 @@ TEST(failures, worker_without_a_read_buffer_does_not_start)
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, out_of_memory);
     EXPECT_TRUE(is_prefix(none.out, whole.out));
-    EXPECT_TRUE(run(tree, 1, failing("2+")).out == whole.out);
+    EXPECT_TRUE(same_report(whole.out, run(tree, 1, failing("2+")).out));
     for (int threads : {2, 8}) {
         for (const char* buffers : {"2", "2+", "3+"}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, failing buffers " + buffers);
             const program_result result = run(tree, threads, failing(buffers));
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(result.err, "");
-            EXPECT_TRUE(result.out == whole.out);
+            EXPECT_TRUE(same_report(whole.out, result.out));
         }
     }
 }
@@ -166,7 +164,8 @@ TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
         settings.max_memory = kibibytes << 10;
         const program_result one = run(tree, 1, settings);
         if (one.status == 0) {
-            EXPECT_TRUE(one.out == whole.out) << kibibytes << " KiB: a completed run must be the whole report";
+            EXPECT_TRUE(same_report(whole.out, one.out))
+                << kibibytes << " KiB: a completed run must be the whole report";
         } else {
             EXPECT_EQ(one.status, 2) << kibibytes << " KiB";
             EXPECT_TRUE(is_out_of_memory(one.err)) << kibibytes << " KiB: " << one.err;
@@ -175,7 +174,7 @@ TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
             SCOPED_TRACE(std::to_string(kibibytes) + " KiB, " + std::to_string(threads) + " threads");
             const program_result many = run(tree, threads, settings);
             if (one.status == 0) {
-                EXPECT_TRUE(many.out == whole.out);
+                EXPECT_TRUE(same_report(whole.out, many.out));
                 EXPECT_EQ(many.err, "");
                 EXPECT_EQ(many.status, 0);
             } else {  // too little even for one thread: an orderly end

@@ -2,21 +2,23 @@
 // bytes of their UTF-8 form and printed as UTF-8, on every system alike.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "expected_report.h"
 #include "program_runner.h"
 
 namespace {
 
 class names : public threaded_run {};
 
+// A row of counts, the C++ and C comments given as "C++/C", no brace line.
 std::string row(int lines, int code, int commented, const char* comments, int empty, const std::string& name)
 {
-    char text[128];
-    std::snprintf(text, sizeof text, "   %5d  %5d      %5d  %10s  %5d  %5d  ", lines, code, commented, comments, empty,
-                  0);
-    return text + name + "\n";
+    long long cpp = 0, c = 0;
+    std::sscanf(comments, "%lld/%lld", &cpp, &c);
+    return expected_row(line_tally{lines, code, commented, cpp, c, empty, 0}, name);
 }
 
 // Accented Latin, CJK and Greek names of files and directories at several

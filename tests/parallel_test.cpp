@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "expected_report.h"
 #include "program_runner.h"
 
 namespace {
@@ -77,19 +78,9 @@ program_result run_at(const temporary_tree& tree, int threads, int max_descripto
     return run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings);
 }
 
-// Where two reports part, with a little of each from there: whole reports are too long to read.
-std::string first_difference(const std::string& expected, const std::string& actual)
-{
-    std::size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-    const std::size_t from = at < 80 ? 0 : at - 80;
-    return "at byte " + std::to_string(at) + ", expected ..." + testing::PrintToString(expected.substr(from, 160)) +
-           "\nbut got ..." + testing::PrintToString(actual.substr(from, 160));
-}
-
 void expect_same_report(const program_result& one, const program_result& many, const std::string& what)
 {
-    EXPECT_TRUE(many.out == one.out) << what << ": " << first_difference(one.out, many.out);
+    EXPECT_TRUE(same_report(one.out, many.out)) << what;
     EXPECT_EQ(many.err, one.err) << what;
     EXPECT_EQ(many.status, one.status) << what;
 }

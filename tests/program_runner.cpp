@@ -322,3 +322,21 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     std::filesystem::remove_all(capture, ignored);
     return result;
 }
+
+program_result run_in(const std::string& directory, const std::vector<std::string>& arguments, run_settings settings)
+{
+    settings.directory = directory;
+    return run_tallyx(arguments, settings);
+}
+
+void write_small_files(const temporary_tree& tree, const std::vector<std::string>& directories, int files)
+{
+    for (const std::string& directory : directories)
+        if (!directory.empty()) tree.make_directory(directory);
+    for (int f = 0; f < files; ++f) {
+        const std::string& directory = directories[static_cast<std::size_t>(f) % directories.size()];
+        tree.write(
+            (directory.empty() ? std::string() : directory + "/").append("f").append(std::to_string(f)).append(".c"),
+            "int x;\n// y\n\n");
+    }
+}

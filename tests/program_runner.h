@@ -53,6 +53,10 @@ struct run_settings {
 
 program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings);
 
+// The same, in a directory (settings.directory is set to it).
+program_result run_in(const std::string& directory, const std::vector<std::string>& arguments,
+                      run_settings settings = {});
+
 // The tests drive another build of the program when TALLYX_TEST_COMMAND is
 // set: the words of a command that runs it (such as "wine tallyx.exe"). With
 // TALLYX_TEST_WINDOWS set as well, the program is the Windows build: its CR LF
@@ -121,6 +125,11 @@ public:
 private:
     std::string root_;
 };
+
+// Files of three lines each ("int x;", "// y", an empty line), f0.c to
+// f<files - 1>.c, spread over the directories in turn ("" is the root),
+// which are made first.
+void write_small_files(const temporary_tree& tree, const std::vector<std::string>& directories, int files);
 
 // The banner and the empty line after it, with which every run begins.
 extern const std::string banner;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_report.h"
 #include "program_runner.h"
 
 namespace {
@@ -34,23 +35,6 @@ const std::string usage =
     "  tallyx -c -j inc  ; Count lines in C/C++, Java and .inc files\n";
 
 const std::string empty_list = "The extension list is empty. At least one extension must be specified.\n\n" + usage;
-
-// The summary of a run whose selected files hold no line: no totals, no ratio.
-std::string summary_without_lines(int files)
-{
-    return "\nProcessed " + std::to_string(files) +
-           " files in 1 directories\n"
-           "Source lines per file  : 0.00\n"
-           "Code lines per file    : 0.00\n"
-           "Comment lines per file : 0.00\n"
-           "\n";
-}
-
-// The summary of a run that selected no file.
-std::string no_files(int directories = 1)
-{
-    return "\nProcessed 0 files in " + std::to_string(directories) + " directories\n\n";
-}
 
 struct command_case {
     const char* name;
@@ -99,21 +83,21 @@ TEST_P(command_line, options_texts_and_statuses)
         {"percent in unknown option is text", {"-%s%n"}, "Unknown option: -%s%n\n\n" + usage, 255},
         {"-d takes the next argument", {"-d", "-s", "cpp"}, listing(".cpp") + "Can't change directory to -s\n", 254},
         {"-dsrc takes the next argument", {"-dsrc", "cpp"}, empty_list, 255},
-        {"trailing -d means the current directory", {"cpp", "-d"}, listing(".cpp") + no_files(), 0},
-        {"empty start directory is the current one", {"-d", "", "cpp"}, listing(".cpp") + no_files(), 0},
-        {"later -d wins", {"-d", "missing", "-d", ".", "cpp"}, listing(".cpp") + no_files(), 0},
-        {"one extension", {"cpp"}, listing(".cpp") + no_files(), 0},
-        {"first typed form stays", {"CPP", "cpp"}, listing(".CPP") + no_files(), 0},
-        {"typed before -c", {"CPP", "-c"}, listing(".c, .CPP, .cxx, .h and .hpp") + no_files(), 0},
-        {"typed after -c", {"-c", "CPP"}, listing(".c, .cpp, .cxx, .h and .hpp") + no_files(), 0},
-        {"second -c adds nothing", {"-c", "-c"}, listing(".c, .cpp, .cxx, .h and .hpp") + no_files(), 0},
-        {"set order, not typed order", {"h", "cpp"}, listing(".cpp and .h") + no_files(), 0},
-        {"C and Java", {"-c", "-j"}, listing(".c, .cpp, .cxx, .h, .hpp and .java") + no_files(), 0},
-        {"a typed dot stays", {".cpp"}, listing("..cpp") + no_files(), 0},
-        {"percent in extension is text", {"%s%n%d"}, listing(".%s%n%d") + no_files(), 0},
-        {"empty argument is passed over", {"", "cpp"}, listing(".cpp") + no_files(), 0},
-        {"recursive flag counts directories below", {"-s", "cpp"}, listing(".cpp") + no_files(3), 0},
-        {"without it the start directory alone", {"cpp"}, listing(".cpp") + no_files(1), 0},
+        {"trailing -d means the current directory", {"cpp", "-d"}, listing(".cpp") + expected_summary(0), 0},
+        {"empty start directory is the current one", {"-d", "", "cpp"}, listing(".cpp") + expected_summary(0), 0},
+        {"later -d wins", {"-d", "missing", "-d", ".", "cpp"}, listing(".cpp") + expected_summary(0), 0},
+        {"one extension", {"cpp"}, listing(".cpp") + expected_summary(0), 0},
+        {"first typed form stays", {"CPP", "cpp"}, listing(".CPP") + expected_summary(0), 0},
+        {"typed before -c", {"CPP", "-c"}, listing(".c, .CPP, .cxx, .h and .hpp") + expected_summary(0), 0},
+        {"typed after -c", {"-c", "CPP"}, listing(".c, .cpp, .cxx, .h and .hpp") + expected_summary(0), 0},
+        {"second -c adds nothing", {"-c", "-c"}, listing(".c, .cpp, .cxx, .h and .hpp") + expected_summary(0), 0},
+        {"set order, not typed order", {"h", "cpp"}, listing(".cpp and .h") + expected_summary(0), 0},
+        {"C and Java", {"-c", "-j"}, listing(".c, .cpp, .cxx, .h, .hpp and .java") + expected_summary(0), 0},
+        {"a typed dot stays", {".cpp"}, listing("..cpp") + expected_summary(0), 0},
+        {"percent in extension is text", {"%s%n%d"}, listing(".%s%n%d") + expected_summary(0), 0},
+        {"empty argument is passed over", {"", "cpp"}, listing(".cpp") + expected_summary(0), 0},
+        {"recursive flag counts directories below", {"-s", "cpp"}, listing(".cpp") + expected_summary(0, 3), 0},
+        {"without it the start directory alone", {"cpp"}, listing(".cpp") + expected_summary(0, 1), 0},
     };
     tree.make_directory("below/further");  // no file to count, but two directories below the start
     for (const command_case& c : cases) {
@@ -210,7 +194,7 @@ TEST_P(counting, empty_files_give_rows_of_zeros_and_no_totals)
                    "       0      0          0         0/0      0      0  a.c\n"
                    "       0      0          0         0/0      0      0  b.c\n"
                    "\n" +
-                   summary_without_lines(2),
+                   expected_summary(2),
                0);
 }
 
@@ -340,7 +324,7 @@ TEST_P(counting, files_with_none_selected_print_no_table)
 {
     temporary_tree tree;
     tree.write("a.txt", "x\n");
-    expect_run(tree.root(), {"-v", "c"}, listing(".c") + no_files(), 0);
+    expect_run(tree.root(), {"-v", "c"}, listing(".c") + expected_summary(0), 0);
 }
 
 TEST_P(counting, file_that_cannot_be_opened_still_counts)
@@ -378,7 +362,7 @@ TEST_P(counting, unreadable_file_is_reported)
     run_settings settings;
     settings.unprivileged = true;
     expect_run(tree.root(), {"-d", ".", "c"},
-               listing(".c") + "Cannot open file secret.c (Permission denied)\n" + summary_without_lines(1), 0, "",
+               listing(".c") + "Cannot open file secret.c (Permission denied)\n" + expected_summary(1), 0, "",
                settings);
 }
 
@@ -401,7 +385,7 @@ TEST_P(counting, special_files_are_left_out)
                listing(".c") + "Directory: .\n\n" + table_header +
                    "       0      0          0         0/0      0      0  real.c\n"
                    "\n" +
-                   summary_without_lines(1),
+                   expected_summary(1),
                0);
     close(sock);
 }

@@ -10,17 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "expected_report.h"
 #include "program_runner.h"
 
 namespace {
 
-void make_tree(const temporary_tree& tree, int files)
-{
-    tree.make_directory("sub");
-    for (int f = 0; f < files; ++f)
-        tree.write(std::string(f % 2 ? "sub/" : "").append("f").append(std::to_string(f)).append(".c"),
-                   "int x;\n// y\n\n");
-}
+void make_tree(const temporary_tree& tree, int files) { write_small_files(tree, {"", "sub"}, files); }
 
 run_settings on_terminal(const temporary_tree& tree, const char* delay_ms = "0")
 {
@@ -85,7 +80,7 @@ TEST(progress, drawn_on_a_terminal_and_erased_at_the_end)
         settings.threads = threads;
         const program_result result = run_tallyx(arguments, settings);
         EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(result.out == expected.out);
+        EXPECT_TRUE(same_report(expected.out, result.out));
         expect_erased(result.err);
         EXPECT_EQ(after_progress(result.err), "");
         EXPECT_NE(result.err.find(" files, "), std::string::npos);

@@ -8,48 +8,35 @@
 #include <string>
 #include <vector>
 
+#include "expected_report.h"
 #include "program_runner.h"
 
 namespace {
 
 class walk : public threaded_run {};
 
-const std::string one_code_line_row = "       1      1          0         0/0      0      0  ";
-
+// A table of files of one code line each, and the summary of such files.
 std::string table(const std::string& label, const std::vector<std::string>& files)
 {
-    std::string text = "Directory: " + label + "\n\n" + table_header;
-    for (const std::string& name : files) text += one_code_line_row + name + "\n";
-    return text + "\n";
+    std::string rows;
+    for (const std::string& name : files) rows += expected_row(line_tally{1, 1, 0, 0, 0, 0, 0}, name);
+    return expected_table(label, rows);
 }
 
 std::string summary(int files, int directories)
 {
-    const std::string n = std::to_string(files);
-    return "\nProcessed " + n + " files in " + std::to_string(directories) +
-           " directories\n"
-           "\n"
-           "Total lines            : " +
-           n +
-           "\n"
-           "Code lines             : " +
-           n +
-           "\n"
-           "Commented lines        : 0 (C++: 0; C: 0)\n"
-           "Empty Lines            : 0\n"
-           "Brace Lines            : 0\n"
-           "Source lines per file  : 1.00\n"
-           "Code lines per file    : 1.00\n"
-           "Comment lines per file : 0.00\n"
-           "\n";
+    run_totals totals;
+    totals.files = files;
+    totals.directories = directories;
+    totals.lines.total = totals.lines.code = files;
+    return expected_summary(totals);
 }
 
 program_result run_in(const temporary_tree& tree, const std::vector<std::string>& arguments, bool unprivileged = false)
 {
     run_settings settings;
-    settings.directory = tree.root();
     settings.unprivileged = unprivileged;
-    return run_tallyx(arguments, settings);
+    return run_in(tree.root(), arguments, settings);
 }
 
 // lib and App below the start directory; x and Core inside lib.
