@@ -15,9 +15,7 @@ constexpr long max_threads = 256;
 // runs on and those that other processes keep busy now (at most half of
 // them, so that a passing burst does not take them all): a counting thread
 // that waits for a processor holds up the files behind it, and the walk that
-// waits holds up the whole run. On 15 processors, 14 threads counted a tree
-// of tiny files in 0.8 times the time 15 took; with 4 busy processes beside,
-// 15 threads took 1.65 times as long as 8 on /usr/include.
+// waits holds up the whole run.
 int default_thread_count()
 {
     const int processors = platform_available_processors();

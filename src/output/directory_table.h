@@ -20,7 +20,6 @@ void warn_cannot_enter(const std::string& name);
 
 // A row as the format "   %5lld  %5lld      %5lld  %10s  %5lld  %5lld  %s\n"
 // gives it (the fourth field the text "%lld/%lld" of the C++ and C counts),
-// laid out into row, which it replaces. A verbose report prints a row for
-// every file on the one thread that writes the report: formatted by the C
-// library, rows were most of that thread's work on a tree of tiny files.
+// laid out into row, which it replaces: the one thread that writes the
+// report lays out a row for every file, faster than the C library formats one.
 void lay_out_table_row(const line_tally& tally, const std::string& name, std::string& row);

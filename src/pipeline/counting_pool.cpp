@@ -131,9 +131,8 @@ void wake_if_nobody_spins(counting_pool& pool)
 
 // An idle worker spins only while it is the one spinning and a processor is
 // free for it beside the walk and the busy workers: spinning on a processor
-// that the walk needs would slow the one thread the whole run waits for (on
-// 15 processors, a walk of /usr/include took twice as long with every
-// processor busy). Every other idle worker sleeps until woken.
+// that the walk needs would slow the one thread the whole run waits for.
+// Every other idle worker sleeps until woken.
 void wait_for_work(counting_pool& pool)
 {
     const int idle = pool.idle_workers.fetch_add(1) + 1;
@@ -197,8 +196,8 @@ void list_here(counting_pool& pool, listing_node& node)
 // A worker that holds jobs in flight takes more only while at least one
 // waits for every worker: when the walk hands files over no faster than they
 // are counted, a worker that took all there were would scan them one after
-// another while the others wait (on /usr/include, scanning is most of the
-// work); when files come faster, each worker keeps its ring full.
+// another while the others wait; when files come faster, each worker keeps
+// its ring full.
 file_job* take_for_worker(void* context, unsigned held)
 {
     counting_pool& pool = *static_cast<counting_pool*>(context);
@@ -224,9 +223,8 @@ void work(counting_pool& pool, unsigned char* buffer)
     file_reader reader = open_file_reader(buffer, pool.path);
     const job_feed feed{take_for_worker, finish_counted, &pool};
     for (;;) {
-        // Files first, then directories to list ahead: on /usr/include at
-        // 8 threads, listings first left the files that the report waits
-        // for behind them, and the walk waited for those instead.
+        // Files first, then directories to list ahead: listings first would
+        // leave the files that the report waits for behind them.
         read_jobs(reader, feed);
         if (std::shared_ptr<listing_node> node = take_listing_job(pool.listings)) {
             list_here(pool, *node);
@@ -447,8 +445,7 @@ bool come_to_listing(counting_pool& pool, listing_node& node)
 {
     if (take_listing(node)) return false;
     // A lister that has not come back within the spin may have lost its
-    // processor for a while (at 14 threads on /usr/include the walk waited
-    // up to 5 ms at a time for one): the walk lists the directory itself.
+    // processor for a while: the walk lists the directory itself.
     const auto done = [&] { return node.state.load() >= LISTING_DONE; };
     int taken = LISTING_TAKEN;
     if (!done() && !spin_until(done) && node.state.compare_exchange_strong(taken, LISTING_ABANDONED)) return false;

@@ -9,8 +9,7 @@ namespace {
 
 // Page-aligned: the kernel copies into a buffer that starts on a page much
 // faster than into one that starts 16 bytes past it, which is where fresh
-// memory from the allocator lands (on a 15-core EPYC, reading 256 MiB took
-// 0.028 s into an aligned buffer and 0.127 s into one 16 bytes off).
+// memory from the allocator lands.
 constexpr std::size_t buffer_alignment = 4096;
 
 // An open file as a source of blocks, its first block already read.

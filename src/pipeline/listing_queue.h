@@ -27,8 +27,8 @@ struct listing_queue {
     // bound: the descriptors the report leaves for them.
     std::atomic<int> directories_ahead{0};
     int max_directories_ahead = 0;
-    // Listers at work, and their bound: on /usr/include at 14 threads, with
-    // every idle worker listing, the walk took 1.6 times as long as with 4.
+    // Listers at work, and their bound: with every idle worker listing, the
+    // listers hold up the walk more than they help it.
     std::atomic<int> listers{0};
     int max_listers = 4;
 };

@@ -14,9 +14,8 @@ namespace {
 
 // How many files may wait to be written for each counting thread. They hold
 // no descriptor until a worker opens them, so the window is long: a long
-// file at the head of the report seldom stops the walk. On /usr/include at 8
-// threads, 64 a thread stopped the walk some 150 times for 6 to 16 ms in
-// all; 256 stopped it about once. An entry costs some 200 bytes.
+// file at the head of the report seldom stops the walk. An entry costs some
+// 200 bytes.
 constexpr std::size_t files_waiting_per_thread = 256;
 
 // What the walk keeps for itself of the descriptors: one for a listing, one

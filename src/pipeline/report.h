@@ -144,8 +144,7 @@ void finish_report(report_queue& report);
 
 // Writes every entry left, for the process to end next: the counting
 // threads are left idle, every job done, and the process's end takes them
-// and their rings at once (joined one by one, their rings' teardown took a
-// tenth of a run of /usr/include at 15 threads).
+// and their rings at once, which is far cheaper than joining them one by one.
 void finish_report_for_exit(report_queue& report);
 
 // The last words of a run that memory ran short for outside the scanner's

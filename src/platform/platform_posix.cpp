@@ -329,8 +329,7 @@ bool platform_out_of_descriptors(int error) { return error == EMFILE || error ==
 int platform_descriptors_left(int limit)
 {
     // Below this the descriptors open now are counted, one call each; above
-    // it, as many as this are taken to be open (a count at the usual 1024
-    // took a tenth of a small run).
+    // it, as many as this are taken to be open, as counting costs a call each.
     constexpr rlim_t counted_below = 256;
     rlimit descriptors;
     if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) return limit;
@@ -503,9 +502,7 @@ std::vector<std::string> platform_arguments(int argc, char** argv)
 
 void platform_prepare_output()
 {
-    // A file or a pipe gets the report in large writes: with the C library's
-    // own buffer of a block, a verbose report of many files took a write
-    // call for every 4 KiB.
+    // A file or a pipe gets the report in large writes, not one a block.
     if (isatty(1) != 1) std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
 }
 

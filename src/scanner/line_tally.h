@@ -24,10 +24,9 @@ struct run_totals {
 };
 
 // The lines of a file by kind (line_kind: 1 to 9, 0 for the end code), as
-// the scanner counts them (line_scanner::count_lines): one increment a line,
-// where adding each line to every counter it adds to cost a sixth of a
-// one-thread run over one large file. tally_of turns them into the file's
-// tally at its end.
+// the scanner counts them (line_scanner::count_lines): one increment a line
+// rather than one for every counter the line adds to. tally_of turns them
+// into the file's tally at its end.
 struct line_kind_counts {
     line_count of_kind[10] = {};
 };
