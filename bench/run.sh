@@ -19,7 +19,7 @@
 #      against ordinary code of the same size, and the run's peak memory at
 #      16 threads;
 #   4. verbose output of a tree of many small files, against a quiet run.
-# Usage: bench/run.sh [runs] [pathological-size-MiB] [small-files]
+# Usage: [TALLYX_BENCH_PEER=other/tallyx] bench/run.sh [runs] [pathological-size-MiB] [small-files]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
@@ -95,6 +95,24 @@ for name in sys.stdin.buffer.read().split(b"\0"):
         os.close(fd)'
 }
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
+# With TALLYX_BENCH_PEER naming another build of tallyx (the one before a
+# change), both run in turn on the same trees, warm, at one thread and the
+# default, and their reports are compared.
+peer=${TALLYX_BENCH_PEER:-}
+if [ -n "$peer" ]; then
+    echo "-- against the peer build $peer (warm; paired medians)"
+    for tree in include tiny; do
+        cd "$work/$tree"
+        for setting in TALLYX_THREADS=1 ""; do
+            same="reports identical"
+            cmp -s <(env $setting "$tallyx" -s -v -c 2>&1) <(env $setting "$peer" -s -v -c 2>&1) || same="REPORTS DIFFER"
+            read -r t_this t_peer < <(paired_medians "$setting '$tallyx' -s -c" "$setting '$peer' -s -c")
+            echo "$tree, ${setting:-default threads}: this ${t_this} s, peer ${t_peer} s ($(ratio "$t_this" "$t_peer")x), $same"
+        done
+        cd - >/dev/null
+    done
+    echo
+fi
 # Runs tallyx (its default read path, then TALLYX_IO=read), the read()
 # floor, the io_uring floor and wc -l in turn $runs times, each after
 # evicting the files when $cold is set; prints the five medians.
