@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,7 @@ bool next_batch(work_queue& queue, std::vector<file_item>& batch, bool wait = tr
 #ifdef TALLYX_RING_FLOOR
 
 constexpr unsigned ring_files = 64;
+constexpr std::uint64_t not_a_slot = ring_files;
 
 void count_ring(work_queue& queue, std::atomic<long long>& files, std::atomic<long long>& lines)
 {
@@ -183,6 +185,7 @@ void count_ring(work_queue& queue, std::atomic<long long>& files, std::atomic<lo
             io_uring_prep_openat_direct(sqe, in_flight[slot].directory->descriptor, in_flight[slot].name.c_str(),
                                         O_RDONLY, 0, slot);
             sqe->flags |= IOSQE_IO_LINK | IOSQE_CQE_SKIP_SUCCESS;
+            sqe->user_data = not_a_slot;  // a failed open's completion frees nothing: the read's does
             sqe = io_uring_get_sqe(&ring);
             io_uring_prep_read(sqe, static_cast<int>(slot), buffers + slot * block_size, block_size, 0);
             sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
@@ -190,6 +193,7 @@ void count_ring(work_queue& queue, std::atomic<long long>& files, std::atomic<lo
             sqe = io_uring_get_sqe(&ring);
             io_uring_prep_close_direct(sqe, slot);
             sqe->flags |= IOSQE_CQE_SKIP_SUCCESS;
+            sqe->user_data = not_a_slot;
         }
         if (free_slots.size() == ring_files) continue;
         io_uring_submit_and_wait(&ring, 1);

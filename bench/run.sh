@@ -216,7 +216,8 @@ echo "== 2. scanner alone, in memory, one thread (Google Benchmark): ns per byte
 ./build-release/bench/scanner_bench --benchmark_min_time=0.5 --benchmark_format=json 2>/dev/null >"$work/scanner.json"
 python3 - "$work/scanner.json" <<'PY'
 import json, sys
-results = {b["name"].split("_mean")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if "error_occurred" not in b}
+results = {b["name"].split("_mean")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]
+           if "error_occurred" not in b and "ns_per_byte" in b}
 ns = {name: b["ns_per_byte"] for name, b in results.items()}
 forms = ["headers", "comments", "crlf", "escaped_literals"]
 widths = ["portable", "sse2", "avx2"]
@@ -230,6 +231,9 @@ for i, form in enumerate(forms):
     print("%-17s %8.3f %9s %9s %9s %11.2fx %13.2fx" % (form, memchr,
           *["%.3f" % v if v is not None else "-" for v in per_width], best / memchr, best / best_headers))
 print("plain table walk, headers: %.3f ns/byte" % ns["plain/0"])
+for name, b in results.items():
+    if name.startswith("real_tree/"):
+        print("real tree %-40s %6.3f ns/byte  %5.2fx the headers" % (b.get("label", name), b["ns_per_byte"], b["ns_per_byte"] / best_headers))
 ordinary = ns["pathological_fast/0"]
 for name, b in results.items():
     if name.startswith("pathological_fast/"):

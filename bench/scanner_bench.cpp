@@ -248,6 +248,8 @@ void real_tree(benchmark::State& state)
         for (const std::string& file : files)
             benchmark::DoNotOptimize(count_lines(file, scan_path::fast, best_scan_width()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    state.counters["ns_per_byte"] = benchmark::Counter(
+        static_cast<double>(bytes) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void pathological_fast(benchmark::State& s)

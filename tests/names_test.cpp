@@ -21,6 +21,17 @@ std::string row(int lines, int code, int commented, const char* comments, int em
     return expected_row(line_tally{lines, code, commented, cpp, c, empty, 0}, name);
 }
 
+// The summary of files of one code line and one empty line each.
+std::string summary_of_code_lines(int files, int directories)
+{
+    run_totals totals;
+    totals.files = files;
+    totals.directories = directories;
+    totals.lines.total = 2 * files;
+    totals.lines.code = totals.lines.empty = files;
+    return expected_summary(totals);
+}
+
 // Accented Latin, CJK and Greek names of files and directories at several
 // depths, two names that differ only in the case of a letter outside ASCII,
 // and extensions outside ASCII, one of them matched.
@@ -82,20 +93,7 @@ TEST_P(names, start_directory_outside_ascii)
     settings.directory = tree.root();
     const program_result result = run_tallyx({"-v", "-d", "\xce\xa9mega", "c"}, settings);
     EXPECT_EQ(result.out, banner + listing(".c") + "Directory: \xce\xa9mega\n\n" + table_header +
-                              row(2, 1, 0, "0/0", 1, "\xcf\x89.c") +
-                              "\n"
-                              "\n"
-                              "Processed 1 files in 1 directories\n"
-                              "\n"
-                              "Total lines            : 2\n"
-                              "Code lines             : 1\n"
-                              "Commented lines        : 0 (C++: 0; C: 0)\n"
-                              "Empty Lines            : 1\n"
-                              "Brace Lines            : 0\n"
-                              "Source lines per file  : 2.00\n"
-                              "Code lines per file    : 1.00\n"
-                              "Comment lines per file : 0.00\n"
-                              "\n");
+                              row(2, 1, 0, "0/0", 1, "\xcf\x89.c") + "\n" + summary_of_code_lines(1, 1));
     EXPECT_EQ(result.status, 0);
 }
 
@@ -126,19 +124,7 @@ TEST_P(names, device_names_trailing_dots_and_deep_paths)
     run_settings settings;
     settings.directory = tree.root();
     const program_result result = run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings);
-    EXPECT_EQ(result.out, banner + listing(".c and .h") + top_table + "\n" + tables +
-                              "\n"
-                              "Processed 107 files in 101 directories\n"
-                              "\n"
-                              "Total lines            : 214\n"
-                              "Code lines             : 107\n"
-                              "Commented lines        : 0 (C++: 0; C: 0)\n"
-                              "Empty Lines            : 107\n"
-                              "Brace Lines            : 0\n"
-                              "Source lines per file  : 2.00\n"
-                              "Code lines per file    : 1.00\n"
-                              "Comment lines per file : 0.00\n"
-                              "\n");
+    EXPECT_EQ(result.out, banner + listing(".c and .h") + top_table + "\n" + tables + summary_of_code_lines(107, 101));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
 }
