@@ -9,7 +9,6 @@
 // for another's.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -98,11 +97,15 @@ struct window {
     __attribute__((always_inline)) void find_markers() const
     {
         if (markers_found) return;
+        // Each class's bytes are found once, however many of the five it is.
         stars = of_class<runs.c_star>();
         const std::uint64_t openers = of_class<runs.opener>();
-        opens_cpp = openers & (of_class<runs.cpp_second>() >> 1);
-        opens_c = openers & (of_class<runs.c_second>() >> 1);
-        closes_c = stars & (of_class<runs.c_closer>() >> 1);
+        const std::uint64_t cpp_seconds = runs.cpp_second == runs.opener ? openers : of_class<runs.cpp_second>();
+        const std::uint64_t c_seconds = runs.c_second == runs.c_star ? stars : of_class<runs.c_second>();
+        const std::uint64_t closers = runs.c_closer == runs.opener ? openers : of_class<runs.c_closer>();
+        opens_cpp = openers & (cpp_seconds >> 1);
+        opens_c = openers & (c_seconds >> 1);
+        closes_c = stars & (closers >> 1);
         markers_found = true;
     }
 
@@ -346,8 +349,8 @@ __attribute__((always_inline)) inline std::uint64_t take_stretch(const window<bl
     return next_stop;
 }
 
-// A comment that opens at a stop (the bit `opener`, `here` being the state's
-// run there) and closes on its line in the window, or goes on past the window
+// A comment that opens at a stop, an opener (the bit `opener`, `here` being
+// the state's run there), and closes on its line in the window, or goes on past the window
 // without a CR, taken whole. A C++ comment returns its token at the line end
 // (`line_end`, the bit of the stop's line end; none where the line goes on
 // into the next window). A C comment leaves the rest of its line to the state
@@ -359,7 +362,6 @@ __attribute__((always_inline)) inline bool take_comment(const window<block>& w, 
                                                         std::uint64_t opener, std::uint64_t line_end,
                                                         code_lines_place& p)
 {
-    if (byte_classes[w.bytes[lowest(opener)]] != runs.opener) return false;
     w.find_markers();
     // The bytes after the two-byte marker, up to the line end or the window's.
     const std::uint64_t line = (line_end | (line_end - 1)) & w.valid;
@@ -473,12 +475,15 @@ template <class block>
 __attribute__((always_inline)) inline bool take_stop(const window<block>& w, code_lines_place& p, std::uint64_t stops,
                                                      int& stop)
 {
-    const std::uint64_t before_stop = ~stops & (stops - 1);
-    if (take_comment(w, runs.of_state[p.s], lowest_bit(stops), lowest_bit(w.line_ends & ~before_stop), p)) return true;
     const int limit = lowest(stops);
     stop = limit;
     const int byte_class = byte_classes[w.bytes[limit]];
-    if (byte_class == runs.opener) return open_comment(w, p, limit, stop);
+    if (byte_class == runs.opener) {
+        const std::uint64_t before_stop = ~stops & (stops - 1);
+        if (take_comment(w, runs.of_state[p.s], lowest_bit(stops), lowest_bit(w.line_ends & ~before_stop), p))
+            return true;
+        return open_comment(w, p, limit, stop);
+    }
     const int quote = byte_class == runs.quotes[0] ? 0 : byte_class == runs.quotes[1] ? 1 : -1;
     if (quote >= 0 && runs.of_state[p.s].opens[quote]) return open_literal(w, p, limit, quote, stop);
     return false;
