@@ -61,3 +61,8 @@ void warn_bad_thread_count(const char* setting, int threads)
 {
     std::fprintf(stderr, "tallyx: TALLYX_THREADS=%s is not a positive number; using %d threads\n", setting, threads);
 }
+
+void warn_bad_ring_after(const char* setting, long long files)
+{
+    std::fprintf(stderr, "tallyx: TALLYX_RING_AFTER=%s is not a number of files; using %lld\n", setting, files);
+}

@@ -16,3 +16,4 @@ void print_empty_extension_list();
 void warn_unknown_read_path(const char* setting);
 void warn_unknown_report_format(const char* setting);
 void warn_bad_thread_count(const char* setting, int threads);
+void warn_bad_ring_after(const char* setting, long long files);

@@ -220,7 +220,7 @@ void finish_counted(void* context, file_job& job)
 void work(counting_pool& pool, unsigned char* buffer)
 {
     // The reader is made on its own thread: a file ring is used by the thread that made it.
-    file_reader reader = open_file_reader(buffer, pool.path);
+    file_reader reader = open_file_reader(buffer, pool.reads);
     const job_feed feed{take_for_worker, finish_counted, &pool};
     for (;;) {
         // Files first, then directories to list ahead: listings first would
@@ -338,10 +338,10 @@ void publish(counting_pool& pool)
 
 counting_pool::~counting_pool() { stop_pool(*this); }
 
-void start_pool(counting_pool& pool, int thread_limit, int processors, std::size_t ring_size, read_path path)
+void start_pool(counting_pool& pool, int thread_limit, int processors, std::size_t ring_size, read_choice reads)
 {
     pool.thread_limit = thread_limit;
-    pool.path = path;
+    pool.reads = reads;
     pool.processors = processors < 1 ? 1 : processors;
     if (thread_limit <= 1) return;
     // Threads, their ring and the files that wait in it need memory that a

@@ -26,7 +26,7 @@
 struct counting_pool {
     int thread_limit = 1;
     bool cannot_start_more = false;  // a thread or its buffer could not be had: go on with those there are
-    read_path path = read_path::ring;
+    read_choice reads;
     job_ring jobs;                      // made with the first worker
     std::uint64_t jobs_size = 0;        // the ring's size, once it is made
     file_job* first_waiting = nullptr;  // before there is a ring: the one job that waits
@@ -56,8 +56,7 @@ struct counting_pool {
 
 // A pool of up to thread_limit threads reading on path, with room for
 // ring_size jobs handed over and not yet taken.
-void start_pool(counting_pool& pool, int thread_limit, int processors, std::size_t ring_size,
-                read_path path = read_path::ring);
+void start_pool(counting_pool& pool, int thread_limit, int processors, std::size_t ring_size, read_choice reads = {});
 
 // Hands a job over to be counted, or with one thread counts it here. Waits
 // for room in the ring itself, counting the oldest waiting job here if need be.

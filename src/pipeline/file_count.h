@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "scanner/file_scan.h"
 #include "scanner/line_tally.h"
 
 // One selected file, and what counting it found. Whoever counts it writes
@@ -40,10 +41,8 @@ void delete_input_buffer(unsigned char* buffer);
 // buffer, the count ends in the scanner's out-of-memory failure.
 void count_job(file_job& job, unsigned char* buffer);
 
-// Counts a job whose whole file, as it was no link when opened, the first
-// read gave: size bytes, fewer than the read asked for and at least one.
-// Does not set done.
-void count_whole_file(file_job& job, const unsigned char* bytes, std::size_t size);
+// Stores what a file's scan found, once it is finished, as the job's results.
+void take_scan_results(file_job& job, const file_scan& scan);
 
 // Clears what counting a job found, for it to be counted (again).
 void clear_job_results(file_job& job);

@@ -2,17 +2,11 @@
 
 #include "ring_reader.h"
 
-namespace {
-
-constexpr long long files_before_ring = 64;
-
-}  // namespace
-
-file_reader open_file_reader(unsigned char* buffer, read_path path)
+file_reader open_file_reader(unsigned char* buffer, read_choice choice)
 {
     file_reader reader;
     reader.buffer = buffer;
-    reader.path = path;
+    reader.choice = choice;
     return reader;
 }
 
@@ -27,9 +21,9 @@ void close_file_reader(file_reader& reader)
 void read_jobs(file_reader& reader, job_feed feed)
 {
     while (!reader.ring) {
-        if (reader.path == read_path::ring && reader.counted_before_ring >= files_before_ring) {
+        if (reader.choice.path == read_path::ring && reader.counted_before_ring >= reader.choice.files_before_ring) {
             reader.ring = open_ring_reader();
-            if (!reader.ring) reader.path = read_path::blocking;  // none here: not asked again
+            if (!reader.ring) reader.choice.path = read_path::blocking;  // none here: not asked again
             continue;
         }
         file_job* const job = feed.take(feed.context, 0);
@@ -42,6 +36,6 @@ void read_jobs(file_reader& reader, job_feed feed)
     // The ring failed as a whole: the blocking calls from now on.
     close_ring_reader(reader.ring);
     reader.ring = nullptr;
-    reader.path = read_path::blocking;
+    reader.choice.path = read_path::blocking;
     read_jobs(reader, feed);
 }

@@ -11,21 +11,28 @@ enum class read_path {
     ring,      // many files in flight through the system's file ring, where it has one
 };
 
+// How a counting thread reads: the path, and on the ring path how many
+// files it counts with the blocking calls before it opens its ring. A ring
+// costs about what counting some dozens of small files does, which a short
+// run does without.
+struct read_choice {
+    read_path path = read_path::ring;
+    long long files_before_ring = 64;
+};
+
 struct ring_reader;
 
 struct file_reader {
     unsigned char* buffer = nullptr;  // a block for the files counted with the blocking calls
-    read_path path = read_path::blocking;
+    read_choice choice{read_path::blocking};
     ring_reader* ring = nullptr;  // once opened; none on the blocking path, or where the system gives no ring
     long long counted_before_ring = 0;
 };
 
 // A reader for the calling thread, with a block from new_input_buffer that
 // it takes over: on the ring where asked for and given, else on the
-// blocking path. The ring is opened only once the thread has counted a few
-// files with the blocking calls: a ring costs about what counting some
-// dozens of small files does, which a short run does without.
-file_reader open_file_reader(unsigned char* buffer, read_path path);
+// blocking path.
+file_reader open_file_reader(unsigned char* buffer, read_choice choice);
 void close_file_reader(file_reader& reader);
 
 // Where a reader takes its jobs and hands them back counted. A reader that

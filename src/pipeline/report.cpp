@@ -177,7 +177,7 @@ void write_ready(report_queue& report)
 
 }  // namespace
 
-void start_report(report_queue& report, int counting_threads, read_path path)
+void start_report(report_queue& report, int counting_threads, read_choice reads)
 {
     std::size_t threads = static_cast<std::size_t>(counting_threads < 1 ? 1 : counting_threads);
     const unsigned long long memory_limit = platform_memory_limit();
@@ -195,7 +195,7 @@ void start_report(report_queue& report, int counting_threads, read_path path)
     const int left = descriptors - walk_descriptors;
     // A worker holds one file or listing open at a time, and on the ring path
     // the ring's own descriptor beside it.
-    const int per_worker = path == read_path::ring ? 2 : 1;
+    const int per_worker = reads.path == read_path::ring ? 2 : 1;
     const int workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / (per_worker + 1))) : 1;
     const int for_workers = workers > 1 ? workers * per_worker : 0;
     // Directories listed ahead and kept held for the walk, so that each is
@@ -204,7 +204,8 @@ void start_report(report_queue& report, int counting_threads, read_path path)
     const int ahead = workers > 1 ? std::min(max_directories_ahead, (left - for_workers) / 4) : 0;
     report.max_directories_held =
         static_cast<std::size_t>(std::clamp(left - for_workers - ahead, 1, static_cast<int>(report.max_files_waiting)));
-    start_pool(report.pool, workers, workers > 1 ? platform_available_processors() : 1, report.max_files_waiting, path);
+    start_pool(report.pool, workers, workers > 1 ? platform_available_processors() : 1, report.max_files_waiting,
+               reads);
     report.pool.listings.max_directories_ahead = std::max(0, ahead);
     // The names listed ahead take another quarter at most.
     if (memory_limit > 0)

@@ -76,7 +76,7 @@ struct report_queue {
 
 // A report with counting_threads counting files on the read path, its
 // bounds sized to them and to the descriptors the process has left.
-void start_report(report_queue& report, int counting_threads, read_path path = read_path::ring);
+void start_report(report_queue& report, int counting_threads, read_choice reads = {});
 
 // Makes the report a JSON document from its first entry on, whose every end
 // leaves it closed: a fatal end writes its message into it.

@@ -1,5 +1,6 @@
 #include "ring_reader.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -14,142 +15,185 @@ namespace {
 // flight gained nothing measurable on a tree of tiny files.
 constexpr unsigned files_in_flight = 16;
 constexpr std::size_t first_block_size = 32 * 1024;
-constexpr std::size_t first_block_alignment = 4096;
+
+// Files larger than their first block read on in blocks of the blocking
+// path's size while one of these is free, else in their first block.
+constexpr unsigned large_blocks = 4;
+constexpr std::size_t large_block_size = file_block_size;
+
+constexpr std::size_t block_alignment = 4096;
+constexpr std::size_t blocks_size = files_in_flight * first_block_size + large_blocks * large_block_size;
+
+// A further read that the system asks to be tried again is, this often; then
+// the file is counted with the blocking calls.
+constexpr int tries_of_a_read = 3;
+
+// One file in flight: its job, the scan its blocks are fed into, and where its reads go.
+struct ring_slot {
+    file_job* job = nullptr;
+    file_scan scan;
+    unsigned char* block = nullptr;
+    std::size_t block_size = 0;
+    int large = -1;           // the large block it reads into, or -1
+    bool reading_on = false;  // past its open and first read
+    int tries = 0;            // of its read now in flight
+};
 
 }  // namespace
 
 struct ring_reader {
     platform_file_ring* ring = nullptr;
-    unsigned char* blocks = nullptr;          // files_in_flight first blocks
-    file_job* in_slot[files_in_flight] = {};  // the job each slot reads, or nullptr
+    unsigned char* blocks = nullptr;  // the first blocks, then the large ones
+    ring_slot slots[files_in_flight];
     unsigned free_slots[files_in_flight] = {};
     unsigned free_count = 0;
-    // Outcomes that came while a larger file was read on: at most one a slot.
-    ring_outcome put_by[files_in_flight];
-    unsigned put_by_count = 0;
+    unsigned free_large[large_blocks] = {};
+    unsigned free_large_count = 0;
 };
 
 namespace {
 
 unsigned char* first_block(ring_reader& reader, unsigned slot) { return reader.blocks + slot * first_block_size; }
 
-void free_blocks(unsigned char* blocks)
+unsigned char* large_block(ring_reader& reader, unsigned index)
 {
-    if (blocks) ::operator delete (blocks, std::align_val_t{first_block_alignment});
+    return reader.blocks + files_in_flight * first_block_size + index * large_block_size;
 }
 
-// The next outcomes: those put by first, else what the ring gives, waiting
-// for at least one. 0 when the ring failed as a whole.
-int next_outcomes(ring_reader& reader, ring_outcome* outcomes)
+// The job of a slot is counted: the slot is free for the next file.
+void release(ring_reader& reader, unsigned slot, job_feed jobs)
 {
-    if (reader.put_by_count > 0) {
-        const unsigned count = reader.put_by_count;
-        for (unsigned i = 0; i < count; ++i) outcomes[i] = reader.put_by[i];
-        reader.put_by_count = 0;
-        return static_cast<int>(count);
-    }
-    int error = 0;
-    return platform_ring_outcomes(reader.ring, outcomes, static_cast<int>(files_in_flight), error);
+    ring_slot& s = reader.slots[slot];
+    file_job& job = *s.job;
+    if (s.large >= 0) reader.free_large[reader.free_large_count++] = static_cast<unsigned>(s.large);
+    s = ring_slot{};
+    reader.free_slots[reader.free_count++] = slot;
+    jobs.counted(jobs.context, job);
 }
 
-// A file larger than its first block, read on through the ring from its slot
-// into the thread's block; the other slots' outcomes are put by meanwhile.
-struct ring_file_blocks {
-    ring_reader* reader;
-    unsigned slot;
-    unsigned char* buffer;
-    const unsigned char* first;
-    long long size;  // when the file was asked for
-    long long bytes_read = first_block_size;
-    bool first_given = false;
-    bool at_end = false;
-};
-
-block_status next_ring_block(void* context, const unsigned char*& begin, const unsigned char*& end)
+void finish_slot(ring_reader& reader, unsigned slot, job_feed jobs)
 {
-    ring_file_blocks& blocks = *static_cast<ring_file_blocks*>(context);
-    if (!blocks.first_given) {
-        blocks.first_given = true;
-        begin = blocks.first;
-        end = blocks.first + first_block_size;
-        return block_status::block;
-    }
-    if (blocks.at_end) return block_status::end;
-    ring_reader& reader = *blocks.reader;
-    if (!platform_ring_read_more(reader.ring, blocks.slot, blocks.buffer, file_block_size, blocks.bytes_read))
-        return block_status::failed;
-    ring_outcome outcomes[files_in_flight];
-    for (;;) {
-        int error = 0;
-        const int given = platform_ring_outcomes(reader.ring, outcomes, static_cast<int>(files_in_flight), error);
-        if (given == 0) return block_status::failed;
-        long count = -2;
-        for (int i = 0; i < given; ++i) {
-            if (outcomes[i].slot == blocks.slot)
-                count = outcomes[i].bytes;
-            else
-                reader.put_by[reader.put_by_count++] = outcomes[i];
-        }
-        if (count == -2) continue;
-        if (count < 0) return block_status::failed;
-        if (count == 0) return block_status::end;
-        blocks.bytes_read += count;
-        // As on the blocking path: a short read that brings the count to the size ends the file.
-        blocks.at_end = static_cast<std::size_t>(count) < file_block_size && blocks.bytes_read == blocks.size;
-        begin = blocks.buffer;
-        end = blocks.buffer + count;
-        return block_status::block;
-    }
+    ring_slot& s = reader.slots[slot];
+    finish(s.scan);
+    take_scan_results(*s.job, s.scan);
+    release(reader, slot, jobs);
 }
 
-// A file that fills its first block: read on from its slot where its name
-// is still a regular file's, else counted as the blocking calls count it.
-void count_larger_file(ring_reader& reader, file_job& job, unsigned slot, unsigned char* buffer)
+// The file is counted again, from its start, with the blocking calls.
+void count_blocking(ring_reader& reader, unsigned slot, unsigned char* buffer, job_feed jobs)
 {
-    ring_file_blocks blocks{&reader, slot, buffer, first_block(reader, slot), -1};
-    if (!buffer || !platform_ring_file_size(job.directory, job.name, blocks.size)) {
-        count_job(job, buffer);
-        return;
-    }
-    clear_job_results(job);
-    line_scanner scanner({next_ring_block, &blocks});
-    line_kind_counts lines;
-    if (scanner.count_lines(lines.of_kind) == SCAN_READ_FAILED) job.fatal_message = scanner_read_failed;
-    job.tally = tally_of(lines);
-    job.default_rule_bytes = scanner.default_rule_bytes();
-    job.bytes_read = blocks.bytes_read;
+    count_job(*reader.slots[slot].job, buffer);
+    release(reader, slot, jobs);
 }
 
-// Counts a job whose ring read has its outcome.
-void count_outcome(ring_reader& reader, const ring_outcome& outcome, unsigned char* buffer)
+// Queues the slot's next read, at the end of what its scan has been fed.
+bool read_on(ring_reader& reader, unsigned slot)
 {
-    file_job& job = *reader.in_slot[outcome.slot];
+    ring_slot& s = reader.slots[slot];
+    if (s.large < 0 && reader.free_large_count > 0) {
+        s.large = static_cast<int>(reader.free_large[--reader.free_large_count]);
+        s.block = large_block(reader, static_cast<unsigned>(s.large));
+        s.block_size = large_block_size;
+    }
+    return platform_ring_read_more(reader.ring, slot, s.block, s.block_size, s.scan.bytes_read);
+}
+
+bool tried_again_later(int error) { return error == EINTR || error == EAGAIN; }
+
+// The outcome of a slot's open and first read. False when the ring failed.
+bool take_first_read(ring_reader& reader, const ring_outcome& outcome, unsigned char* buffer, job_feed jobs)
+{
+    const unsigned slot = outcome.slot;
+    ring_slot& s = reader.slots[slot];
+    file_job& job = *s.job;
     if (!outcome.opened && !platform_ring_reached_link(outcome.error)) {
         clear_job_results(job);
         if (platform_not_a_file(outcome.error))
             job.not_a_file = true;
         else
             job.open_error = outcome.error;
-    } else if (outcome.opened && outcome.bytes > 0 && static_cast<std::size_t>(outcome.bytes) < first_block_size) {
-        count_whole_file(job, first_block(reader, outcome.slot), static_cast<std::size_t>(outcome.bytes));
-    } else if (outcome.opened && static_cast<std::size_t>(outcome.bytes) == first_block_size) {
-        count_larger_file(reader, job, outcome.slot, buffer);
-    } else {
-        // A link, nothing read, or a failed read: the blocking calls ask the type.
-        count_job(job, buffer);
+        release(reader, slot, jobs);
+        return true;
     }
+    if (outcome.opened && outcome.bytes > static_cast<long>(first_block_size)) return false;
+    const bool whole =
+        outcome.opened && outcome.bytes > 0 && static_cast<std::size_t>(outcome.bytes) < first_block_size;
+    const bool fills_block = outcome.opened && static_cast<std::size_t>(outcome.bytes) == first_block_size;
+    // A full block may be a device or a pipe that took the file's place: read
+    // on only where the name is still a regular file's. A link, nothing
+    // read or a failed read: the blocking calls ask the type.
+    if (!whole && !(fills_block && platform_ring_file_size(job.directory, job.name, s.scan.size))) {
+        count_blocking(reader, slot, buffer, jobs);
+        return true;
+    }
+    clear_job_results(job);
+    const unsigned char* const bytes = first_block(reader, slot);
+    feed(s.scan, bytes, bytes + outcome.bytes);
+    if (whole) {
+        finish_slot(reader, slot, jobs);
+        return true;
+    }
+    s.reading_on = true;
+    s.tries = 1;
+    return read_on(reader, slot);
 }
 
-// The ring failed as a whole: every file in flight is counted with the blocking calls.
-void count_in_flight_here(ring_reader& reader, unsigned char* buffer, job_feed feed)
+// The outcome of a slot's further read. False when the ring failed.
+bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigned char* buffer, job_feed jobs)
 {
-    reader.put_by_count = 0;
-    for (file_job*& job : reader.in_slot) {
-        if (!job) continue;
-        count_job(*job, buffer);
-        feed.counted(feed.context, *job);
-        job = nullptr;
+    const unsigned slot = outcome.slot;
+    ring_slot& s = reader.slots[slot];
+    if (!outcome.opened || outcome.bytes > static_cast<long>(s.block_size)) return false;
+    if (outcome.bytes < 0) {
+        if (tried_again_later(outcome.error) && s.tries < tries_of_a_read) {
+            s.tries += 1;
+            return read_on(reader, slot);
+        }
+        count_blocking(reader, slot, buffer, jobs);  // cancelled, or failed: the blocking path's answer
+        return true;
     }
+    const auto count = static_cast<std::size_t>(outcome.bytes);
+    feed(s.scan, s.block, s.block + count);
+    if (read_ends_file(s.scan, count, s.block_size)) {
+        finish_slot(reader, slot, jobs);
+        return true;
+    }
+    s.tries = 1;
+    return read_on(reader, slot);
+}
+
+// False when the ring failed, or gave an outcome that fits no file in flight.
+bool take_outcome(ring_reader& reader, const ring_outcome& outcome, unsigned char* buffer, job_feed jobs)
+{
+    if (outcome.slot >= files_in_flight || !reader.slots[outcome.slot].job) return false;
+    if (reader.slots[outcome.slot].reading_on) return take_further_read(reader, outcome, buffer, jobs);
+    return take_first_read(reader, outcome, buffer, jobs);
+}
+
+// The ring failed as a whole: every file in flight is counted again, from its
+// start, with the blocking calls.
+bool give_up_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
+{
+    for (unsigned slot = 0; slot < files_in_flight; ++slot)
+        if (reader.slots[slot].job) count_blocking(reader, slot, buffer, jobs);
+    return false;
+}
+
+// Puts the next waiting job in a free slot and queues its open and first
+// read. False when none waits for this reader now; failed set when the ring
+// could not take it.
+bool start_next_file(ring_reader& reader, job_feed jobs, bool& failed)
+{
+    file_job* const job = jobs.take(jobs.context, files_in_flight - reader.free_count);
+    if (!job) return false;
+    const unsigned slot = reader.free_slots[--reader.free_count];
+    ring_slot& s = reader.slots[slot];
+    s.job = job;
+    s.scan = make_file_scan();
+    s.block = first_block(reader, slot);
+    s.block_size = first_block_size;
+    failed = !platform_ring_read_file(reader.ring, slot, job->directory, job->name, s.block, first_block_size);
+    return !failed;
 }
 
 }  // namespace
@@ -158,11 +202,11 @@ ring_reader* open_ring_reader()
 {
     auto* reader = new (std::nothrow) ring_reader;
     if (!reader) return nullptr;
-    reader->blocks = static_cast<unsigned char*>(
-        ::operator new (files_in_flight* first_block_size, std::align_val_t{first_block_alignment}, std::nothrow));
+    reader->blocks =
+        static_cast<unsigned char*>(::operator new (blocks_size, std::align_val_t{block_alignment}, std::nothrow));
     // Touched once here: the kernel's copies into pages not yet touched each
     // stopped for a page fault, and cost more than the blocks' reads.
-    if (reader->blocks) std::memset(reader->blocks, 0, files_in_flight * first_block_size);
+    if (reader->blocks) std::memset(reader->blocks, 0, blocks_size);
     reader->ring = reader->blocks ? platform_open_file_ring(files_in_flight) : nullptr;
     if (!reader->ring) {
         close_ring_reader(reader);
@@ -170,48 +214,36 @@ ring_reader* open_ring_reader()
     }
     for (unsigned slot = 0; slot < files_in_flight; ++slot) reader->free_slots[slot] = files_in_flight - 1 - slot;
     reader->free_count = files_in_flight;
+    for (unsigned index = 0; index < large_blocks; ++index) reader->free_large[index] = index;
+    reader->free_large_count = large_blocks;
     return reader;
 }
 
 void close_ring_reader(ring_reader* reader)
 {
     if (!reader) return;
-    platform_close_file_ring(reader->ring);  // first: nothing writes into the blocks once it is closed
-    free_blocks(reader->blocks);
+    // First: the blocks are freed only once nothing may write into them. A
+    // ring that cannot say so leaves them to the kernel, one thread's blocks
+    // once in a run.
+    if (platform_close_file_ring(reader->ring) && reader->blocks)
+        ::operator delete (reader->blocks, std::align_val_t{block_alignment});
     delete reader;
 }
 
-bool read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed feed)
+bool read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 {
     ring_outcome outcomes[files_in_flight];
     for (;;) {
-        // Fill the free slots with what waits, then count what completes.
-        while (reader.free_count > 0) {
-            file_job* const job = feed.take(feed.context, files_in_flight - reader.free_count);
-            if (!job) break;
-            const unsigned slot = reader.free_slots[reader.free_count - 1];
-            if (!platform_ring_read_file(reader.ring, slot, job->directory, job->name, first_block(reader, slot),
-                                         first_block_size)) {
-                count_job(*job, buffer);
-                feed.counted(feed.context, *job);
-                continue;
-            }
-            reader.in_slot[slot] = job;
-            reader.free_count -= 1;
+        // Fill the free slots with what waits, then take what completes.
+        bool failed = false;
+        while (reader.free_count > 0 && start_next_file(reader, jobs, failed)) {
         }
+        if (failed) return give_up_ring(reader, buffer, jobs);
         if (reader.free_count == files_in_flight) return true;
-        const int given = next_outcomes(reader, outcomes);
-        if (given == 0) {
-            count_in_flight_here(reader, buffer, feed);
-            return false;
-        }
-        for (int i = 0; i < given; ++i) {
-            const unsigned slot = outcomes[i].slot;
-            file_job& job = *reader.in_slot[slot];
-            count_outcome(reader, outcomes[i], buffer);
-            reader.in_slot[slot] = nullptr;
-            reader.free_slots[reader.free_count++] = slot;
-            feed.counted(feed.context, job);
-        }
+        int error = 0;
+        const int given = platform_ring_outcomes(reader.ring, outcomes, static_cast<int>(files_in_flight), error);
+        if (given == 0) return give_up_ring(reader, buffer, jobs);
+        for (int i = 0; i < given; ++i)
+            if (!take_outcome(reader, outcomes[i], buffer, jobs)) return give_up_ring(reader, buffer, jobs);
     }
 }

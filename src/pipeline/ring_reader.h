@@ -1,8 +1,12 @@
-// The reader that keeps many files in flight through a file ring. Each file
-// is opened and its first block read in one go; a file that the first block
-// holds whole is scanned from it. Anything else (a link, a file that gave
-// nothing, failed, or fills the block) is counted again with the blocking
-// calls, which ask its type and read it to its end.
+// The reader that keeps many files in flight through a file ring, as one
+// loop over its slots: each completion feeds its file's scan, then either
+// queues that file's next read like any other request or finishes the file.
+// Each file is opened and its first block read in one go; a file that the
+// first block holds whole is scanned from it, and a regular file that fills
+// it is read on. Anything else (a link, a file that gave nothing or failed)
+// is counted again with the blocking calls, which ask its type. A ring that
+// fails as a whole hands every file in flight to the blocking calls, from
+// its start.
 #pragma once
 
 #include "file_reader.h"

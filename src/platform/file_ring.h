@@ -17,20 +17,24 @@ struct platform_file_ring;
 // system gives none (not built in, refused, or short of memory or descriptors).
 platform_file_ring* platform_open_file_ring(unsigned slots);
 
-// Closes the ring and every descriptor still in its table.
-void platform_close_file_ring(platform_file_ring* ring);
+// Closes the ring and every descriptor still in its table, once the reads
+// the kernel took have their outcomes (waiting a second at most). True when
+// none is left: the buffers handed to the ring are the caller's again.
+// False when the kernel may still write into them: they must not be freed.
+bool platform_close_file_ring(platform_file_ring* ring);
 
 // Queues the reading of a file of a held directory, by its bare name, into a
 // free slot: it is opened as platform_open_file opens it, but never through a
 // link (a link fails with the error platform_ring_reached_link tells), and
 // up to size bytes of it are read into buffer. Both stay the caller's until
-// the slot's outcome is given. False when nothing could be queued.
+// the slot's outcome is given. False when nothing could be queued: the ring
+// has failed as a whole, and takes nothing more.
 bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const platform_directory* directory,
                              const char* name, void* buffer, std::size_t size);
 
 // Queues a further read of the file in a slot whose outcome was given with
 // an open file: up to size bytes from offset into buffer. Its outcome comes
-// as a slot's does, opened. False when nothing could be queued.
+// as a slot's does, opened. False when nothing could be queued, as above.
 bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset);
 
 // The size of the file that a held directory's entry names, by the name and
@@ -49,7 +53,8 @@ struct ring_outcome {
 
 // Hands every queued file to the system and waits until at least one queued
 // file has its outcome; fills up to max outcomes and returns how many. 0 when
-// nothing is queued, or the ring failed as a whole (error set): the files in
+// nothing is queued, or the ring failed as a whole (error set: a submit
+// failed, or a completion came that no request asked for): the files in
 // flight then have no outcome, and platform_close_file_ring ends them.
 int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int max, int& error);
 

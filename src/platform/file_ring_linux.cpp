@@ -4,10 +4,18 @@
 // A slot's outcome is given once both its open and its read have completed:
 // every request of a chain completes, a cancelled one included, so a slot
 // never waits for ever.
+//
+// A ring whose submit fails, or that gives a completion it has no request
+// for, has failed as a whole: it takes nothing more, and its close waits
+// only for the reads the kernel took, never for those it did not.
 #include <errno.h>
 #include <fcntl.h>
 #include <liburing.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -23,11 +31,21 @@ enum request_kind : std::uint64_t { CLOSE_REQUEST, OPEN_REQUEST, READ_REQUEST };
 
 struct slot_state {
     bool holds_file = false;  // an open was queued into it, and no close since
+    bool awaited = false;     // its outcome is still to come
     bool open_done = false;
     bool read_done = false;
     int open_result = 0;
     int read_result = 0;
+    unsigned read_end = 0;  // the submission queue's tail just past its read: taken once the kernel's head is there
 };
+
+// How long a close waits for reads the kernel took: past it, their buffers are left to the kernel.
+constexpr long close_wait_ns = 1000L * 1000 * 1000;
+
+// Waits in a row that give no slot its outcome before the ring counts as
+// failed: each brings at least one completion, and a slot has two, so a
+// ring that works never comes near it.
+constexpr int waits_without_outcome = 1000;
 
 std::uint64_t request_data(unsigned slot, request_kind kind) { return static_cast<std::uint64_t>(slot) << 2 | kind; }
 
@@ -37,6 +55,7 @@ struct platform_file_ring {
     io_uring ring;
     unsigned slots = 0;
     unsigned in_flight = 0;  // files queued and without an outcome
+    bool failed = false;     // a submit failed or a completion made no sense: nothing more is taken
     std::unique_ptr<slot_state[]> state;
 };
 
@@ -54,6 +73,21 @@ constexpr unsigned setup_choices[] = {
 // is not asked again by the threads that start after.
 std::atomic<bool> refused{false};
 
+// Registers a sparse table of slots. The kernel refuses a table longer than
+// the limit on descriptors; liburing's own call then raises that limit and
+// tries again, which would undo the budget of descriptors the run made at
+// its start. So the limit is looked at first, and the table registered
+// with the system call itself.
+bool register_slots(io_uring& ring, unsigned slots)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < slots) return false;
+    io_uring_rsrc_register table{};
+    table.nr = slots;
+    table.flags = IORING_RSRC_REGISTER_SPARSE;
+    return syscall(__NR_io_uring_register, ring.ring_fd, IORING_REGISTER_FILES2, &table, sizeof table) >= 0;
+}
+
 bool set_up(platform_file_ring& ring, unsigned slots)
 {
     if (refused.load()) return false;
@@ -69,27 +103,47 @@ bool set_up(platform_file_ring& ring, unsigned slots)
         // Skipping a completion came with direct opens' kernels: a kernel
         // without it may not open into a slot.
         if (!(params.features & IORING_FEAT_CQE_SKIP)) refused.store(true);
-        if (!refused.load() && io_uring_register_files_sparse(&ring.ring, slots) == 0) return true;
+        if (!refused.load() && register_slots(ring.ring, slots)) return true;
         io_uring_queue_exit(&ring.ring);
         return false;
     }
     return false;
 }
 
-io_uring_sqe* next_request(platform_file_ring& ring)
+// Hands what is queued to the kernel; a failed submit fails the ring.
+bool submit(platform_file_ring& ring)
 {
-    io_uring_sqe* request = io_uring_get_sqe(&ring.ring);
-    if (request) return request;
-    io_uring_submit(&ring.ring);
-    return io_uring_get_sqe(&ring.ring);
+    const int result = io_uring_submit(&ring.ring);
+    if (result < 0 && result != -EINTR && result != -EAGAIN && result != -EBUSY) ring.failed = true;
+    return !ring.failed;
+}
+
+// Whether the kernel has taken a slot's read from the submission queue.
+bool read_taken(const platform_file_ring& ring, const slot_state& state)
+{
+    const unsigned head = io_uring_smp_load_acquire(ring.ring.sq.khead);
+    return static_cast<int>(head - state.read_end) >= 0;
+}
+
+// Room for count requests in the submission queue, handing it to the kernel if need be.
+bool room_for(platform_file_ring& ring, unsigned count)
+{
+    if (ring.failed) return false;
+    if (io_uring_sq_space_left(&ring.ring) < count && !submit(ring)) return false;
+    return io_uring_sq_space_left(&ring.ring) >= count;
 }
 
 // Takes one completion into the slots; true when it gives a slot its outcome.
+// A completion that no request of the ring's asked for fails the ring.
 bool take_completion(platform_file_ring& ring, const io_uring_cqe& completion, ring_outcome& outcome)
 {
     const unsigned slot = static_cast<unsigned>(completion.user_data >> 2);
     const auto kind = static_cast<request_kind>(completion.user_data & 3);
-    if (kind == CLOSE_REQUEST || slot >= ring.slots) return false;  // a close that failed: the slot was empty
+    if (kind == CLOSE_REQUEST) return false;  // a close that failed: the slot was empty
+    if (slot >= ring.slots || !ring.state[slot].awaited || (kind != OPEN_REQUEST && kind != READ_REQUEST)) {
+        ring.failed = true;
+        return false;
+    }
     slot_state& state = ring.state[slot];
     if (kind == OPEN_REQUEST) {
         state.open_done = true;
@@ -111,7 +165,50 @@ bool take_completion(platform_file_ring& ring, const io_uring_cqe& completion, r
         outcome.bytes = -1;
         outcome.error = -state.read_result;
     }
+    state.awaited = false;
     ring.in_flight -= 1;
+    return true;
+}
+
+// Whether a read the kernel took has no outcome yet.
+bool kernel_holds_a_read(const platform_file_ring& ring)
+{
+    for (unsigned slot = 0; slot < ring.slots; ++slot)
+        if (ring.state[slot].awaited && read_taken(ring, ring.state[slot])) return true;
+    return false;
+}
+
+timespec now()
+{
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return time;
+}
+
+long nanoseconds_since(const timespec& start)
+{
+    const timespec time = now();
+    return (time.tv_sec - start.tv_sec) * 1000000000L + (time.tv_nsec - start.tv_nsec);
+}
+
+// Waits, for a bounded time, for the outcomes of the reads the kernel took;
+// true when none is left. Requests that never reached the kernel have no
+// outcome to wait for.
+bool wait_out_kernel_reads(platform_file_ring& ring)
+{
+    const timespec start = now();
+    while (kernel_holds_a_read(ring)) {
+        const long left = close_wait_ns - nanoseconds_since(start);
+        if (left <= 0) return false;
+        __kernel_timespec timeout{left / 1000000000L, left % 1000000000L};
+        io_uring_cqe* completion = nullptr;
+        const int result = io_uring_wait_cqe_timeout(&ring.ring, &completion, &timeout);
+        if (result == -EINTR || result == -ETIME) continue;
+        if (result < 0) return false;
+        ring_outcome unused;
+        take_completion(ring, *completion, unused);
+        io_uring_cqe_seen(&ring.ring, completion);
+    }
     return true;
 }
 
@@ -131,47 +228,40 @@ platform_file_ring* platform_open_file_ring(unsigned slots)
     return ring;
 }
 
-void platform_close_file_ring(platform_file_ring* ring)
+bool platform_close_file_ring(platform_file_ring* ring)
 {
-    if (!ring) return;
-    // Nothing may still write into the caller's buffers once it is closed.
-    while (ring->in_flight > 0) {
-        io_uring_cqe* completion = nullptr;
-        const int result = io_uring_wait_cqe(&ring->ring, &completion);
-        if (result == -EINTR) continue;
-        if (result < 0) break;
-        ring_outcome unused;
-        take_completion(*ring, *completion, unused);
-        io_uring_cqe_seen(&ring->ring, completion);
-    }
+    if (!ring) return true;
+    const bool buffers_free = wait_out_kernel_reads(*ring);
     io_uring_queue_exit(&ring->ring);
     delete ring;
+    return buffers_free;
 }
 
 bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const platform_directory* directory,
                              const char* name, void* buffer, std::size_t size)
 {
-    if (!ring || slot >= ring->slots) return false;
+    if (!ring || slot >= ring->slots || ring->state[slot].awaited) return false;
     slot_state& state = ring->state[slot];
     // The three requests of a file go in together, in order.
-    if (io_uring_sq_space_left(&ring->ring) < 3) io_uring_submit(&ring->ring);
-    if (io_uring_sq_space_left(&ring->ring) < 3) return false;
+    if (!room_for(*ring, 3)) return false;
     if (state.holds_file) {
-        io_uring_sqe* close = next_request(*ring);
+        io_uring_sqe* close = io_uring_get_sqe(&ring->ring);
         io_uring_prep_close_direct(close, slot);
         close->flags |= IOSQE_IO_HARDLINK | IOSQE_CQE_SKIP_SUCCESS;  // the open follows whatever the close gave
         close->user_data = request_data(slot, CLOSE_REQUEST);
     }
-    io_uring_sqe* open = next_request(*ring);
+    io_uring_sqe* open = io_uring_get_sqe(&ring->ring);
     io_uring_prep_openat_direct(open, directory->descriptor, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, slot);
     open->flags |= IOSQE_IO_LINK;  // no read when the open fails
     open->user_data = request_data(slot, OPEN_REQUEST);
-    io_uring_sqe* read = next_request(*ring);
+    io_uring_sqe* read = io_uring_get_sqe(&ring->ring);
     io_uring_prep_read(read, static_cast<int>(slot), buffer, static_cast<unsigned>(size), 0);
     read->flags |= IOSQE_FIXED_FILE;
     read->user_data = request_data(slot, READ_REQUEST);
     state = slot_state{};
     state.holds_file = true;
+    state.awaited = true;
+    state.read_end = ring->ring.sq.sqe_tail;
     ring->in_flight += 1;
     return true;
 }
@@ -179,13 +269,16 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
 bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset)
 {
     if (!ring || slot >= ring->slots) return false;
-    io_uring_sqe* read = next_request(*ring);
-    if (!read) return false;
+    slot_state& state = ring->state[slot];
+    if (state.awaited || !state.holds_file || state.open_result < 0 || !room_for(*ring, 1)) return false;
+    io_uring_sqe* read = io_uring_get_sqe(&ring->ring);
     io_uring_prep_read(read, static_cast<int>(slot), buffer, static_cast<unsigned>(size),
                        static_cast<unsigned long long>(offset));
     read->flags |= IOSQE_FIXED_FILE;
     read->user_data = request_data(slot, READ_REQUEST);
-    ring->state[slot].read_done = false;
+    state.read_done = false;
+    state.awaited = true;
+    state.read_end = ring->ring.sq.sqe_tail;
     ring->in_flight += 1;
     return true;
 }
@@ -202,15 +295,15 @@ bool platform_ring_file_size(const platform_directory* directory, const char* na
 int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int max, int& error)
 {
     error = 0;
-    if (!ring || ring->in_flight == 0 || max <= 0) {
-        if (ring) io_uring_submit(&ring->ring);
-        return 0;
-    }
+    if (ring && ring->failed) error = EIO;
+    if (!ring || ring->failed || ring->in_flight == 0 || max <= 0) return 0;
     int given = 0;
-    while (given == 0) {
+    for (int waits = 0; given == 0; ++waits) {
         const int submitted = io_uring_submit_and_wait(&ring->ring, 1);
-        if (submitted < 0 && submitted != -EINTR && submitted != -EAGAIN && submitted != -EBUSY) {
-            error = -submitted;
+        const bool transient = submitted == -EINTR || submitted == -EAGAIN || submitted == -EBUSY;
+        if ((submitted < 0 && !transient) || waits == waits_without_outcome) {
+            ring->failed = true;
+            error = submitted < 0 ? -submitted : EBUSY;
             return 0;
         }
         // Only what the wait brought: reading the completions never enters the kernel.
@@ -223,6 +316,10 @@ int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int
             ++seen;
         }
         io_uring_cq_advance(&ring->ring, seen);
+        if (ring->failed) {
+            error = EPROTO;
+            return 0;
+        }
     }
     return given;
 }

@@ -3,7 +3,7 @@
 
 platform_file_ring* platform_open_file_ring(unsigned) { return nullptr; }
 
-void platform_close_file_ring(platform_file_ring*) {}
+bool platform_close_file_ring(platform_file_ring*) { return true; }
 
 bool platform_ring_read_file(platform_file_ring*, unsigned, const platform_directory*, const char*, void*, std::size_t)
 {

@@ -1,28 +1,22 @@
 #include "line_scanner.h"
 
-line_scanner::line_scanner(block_source source) : driver_(make_scan_driver(source)) {}
+line_scanner::line_scanner(block_source source) : source_(source), scan_(make_file_scan()) {}
 
 int line_scanner::count_lines(std::int64_t (&lines_of_kind)[10])
 {
+    int result = SCAN_READ_FAILED;
     for (;;) {
-        // The entries in hand are line tokens (1 to 9) and the default rule's bytes.
-        const int* const entries = driver_.found.entries;
-        for (int i = driver_.next_found; i < driver_.found.count; ++i) {
-            const int entry = entries[i];
-            if (entry == SCAN_DEFAULT_RULE)
-                ++default_rule_bytes_;
-            else if (static_cast<unsigned>(entry) < 10)
-                ++lines_of_kind[entry];
-        }
-        driver_.next_found = driver_.found.count;
-        const int entry = next_scan_entry_after_batch(driver_);
-        if (entry == SCAN_READ_FAILED) return entry;
-        if (entry == SCAN_DEFAULT_RULE) {
-            ++default_rule_bytes_;
+        const unsigned char* begin = nullptr;
+        const unsigned char* end = nullptr;
+        const block_status status = source_.next_block(source_.context, begin, end);
+        if (status == block_status::block) {
+            feed(scan_, begin, end);
             continue;
         }
-        const unsigned kind = static_cast<unsigned>(line_kind(entry));
-        if (kind < 10) ++lines_of_kind[kind];
-        if (is_end_token(entry)) return entry;
+        if (status == block_status::end) result = finish(scan_);
+        break;
     }
+    for (int kind = 0; kind < 10; ++kind) lines_of_kind[kind] += scan_.lines.of_kind[kind];
+    scan_.lines = line_kind_counts{};
+    return result;
 }
