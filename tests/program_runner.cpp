@@ -119,6 +119,12 @@ std::string native_path(const std::string& path)
 
 namespace {
 
+// Whether the run takes the preloaded fault library.
+bool takes_faults(const run_settings& settings)
+{
+    return !settings.open_fault.empty() || !settings.failing_buffer.empty() || !settings.failing_submits.empty();
+}
+
 std::vector<std::string> command_words(bool this_build)
 {
     std::vector<std::string> words;
@@ -230,13 +236,14 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
             for (int cpu = 0; cpu < settings.processors; ++cpu) CPU_SET(cpu, &allowed);
             if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(125);
         }
-        if ((!settings.open_fault.empty() || !settings.failing_buffer.empty()) &&
-            (settings.this_build || testing_this_build())) {
+        if (takes_faults(settings) && (settings.this_build || testing_this_build())) {
 #ifdef TALLYX_OPEN_FAULTS
             setenv("LD_PRELOAD", TALLYX_OPEN_FAULTS, 1);
             if (!settings.open_fault.empty()) setenv("TALLYX_TEST_OPEN_FAULT", settings.open_fault.c_str(), 1);
             if (!settings.failing_buffer.empty())
                 setenv("TALLYX_TEST_FAILING_BUFFER", settings.failing_buffer.c_str(), 1);
+            if (!settings.failing_submits.empty())
+                setenv("TALLYX_TEST_FAILING_SUBMITS", settings.failing_submits.c_str(), 1);
             setenv("TALLYX_TEST_FAULT_LOG", (capture + "/faults").c_str(), 1);
             // A sanitizer runtime would refuse to come after the preloaded library.
             const char* asan = std::getenv("ASAN_OPTIONS");
@@ -312,8 +319,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         result.out = fold_crlf(on_terminal);
         result.err.clear();
     }
-    if (!settings.open_fault.empty() || !settings.failing_buffer.empty())
-        result.fault_log = read_file(capture + "/faults");
+    if (takes_faults(settings)) result.fault_log = read_file(capture + "/faults");
     if (testing_windows_binary()) {
         result.out = fold_crlf(result.out);
         result.err = fold_crlf(result.err);

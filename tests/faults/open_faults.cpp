@@ -9,7 +9,10 @@
 // "EIO2" a later read of it (after its names, where it has few); with
 // "count", nothing fails; with "slow", the open waits 1.5 s first. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
 // allocation of a read buffer (128 KiB, page-aligned) fail; n+ fails that one
-// and every one after it. Each fault (each
+// and every one after it. TALLYX_TEST_FAILING_SUBMITS=n makes the n-th
+// submit of any ring in the process fail with EIO without reaching the
+// kernel, n+ that one and every one after it, and "more" the first submit
+// that carries a read further into a file. Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
 // so that a test can tell that it happened.
 //
@@ -252,6 +255,36 @@ call next_call(const char* name)
     return reinterpret_cast<call>(dlsym(RTLD_NEXT, name));
 }
 
+// Whether a read further into a file waits among the requests not yet handed to the kernel.
+bool carries_further_read(const io_uring* ring)
+{
+    const unsigned mask = *ring->sq.kring_mask;
+    for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
+        const io_uring_sqe& request = ring->sq.sqes[at & mask];
+        if (request.opcode == IORING_OP_READ && request.off > 0) return true;
+    }
+    return false;
+}
+
+// Whether this submit is to fail, as TALLYX_TEST_FAILING_SUBMITS says.
+bool submit_fails(const io_uring* ring)
+{
+    static const char* const setting = std::getenv("TALLYX_TEST_FAILING_SUBMITS");
+    if (!setting) return false;
+    static std::atomic<int> submits{0};
+    static std::atomic<bool> failed_further{false};
+    bool fails = false;
+    if (std::strcmp(setting, "more") == 0) {
+        fails = carries_further_read(ring) && !failed_further.exchange(true);
+    } else {
+        const int number = submits.fetch_add(1) + 1;
+        const int failing = std::atoi(setting);
+        fails = number == failing || (std::strchr(setting, '+') && number > failing);
+    }
+    if (fails) log_fault("submit");
+    return fails;
+}
+
 #endif
 
 }  // namespace
@@ -278,6 +311,7 @@ long syscall(long number, ...)
 int io_uring_submit(io_uring* ring)
 {
     static const auto next = next_call<int (*)(io_uring*)>("io_uring_submit");
+    if (submit_fails(ring)) return -EIO;
     give_errors(ring);
     inject_into_queued(ring);
     const int result = next(ring);
@@ -288,6 +322,7 @@ int io_uring_submit(io_uring* ring)
 int io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr)
 {
     static const auto next = next_call<int (*)(io_uring*, unsigned)>("io_uring_submit_and_wait");
+    if (submit_fails(ring)) return -EIO;
     give_errors(ring);
     inject_into_queued(ring);
     const int result = next(ring, wait_nr);
