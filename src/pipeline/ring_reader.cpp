@@ -162,12 +162,25 @@ bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigne
     return read_on(reader, slot);
 }
 
-// False when the ring failed, or gave an outcome that fits no file in flight.
+// False when the ring failed.
 bool take_outcome(ring_reader& reader, const ring_outcome& outcome, unsigned char* buffer, job_feed jobs)
 {
-    if (outcome.slot >= files_in_flight || !reader.slots[outcome.slot].job) return false;
     if (reader.slots[outcome.slot].reading_on) return take_further_read(reader, outcome, buffer, jobs);
     return take_first_read(reader, outcome, buffer, jobs);
+}
+
+// Each slot in flight has one request at a time: a batch of outcomes makes
+// sense when each is for a slot in flight, and no slot has two.
+bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes, int given)
+{
+    unsigned seen = 0;
+    static_assert(files_in_flight <= 32, "a bit for each slot");
+    for (int i = 0; i < given; ++i) {
+        const unsigned slot = outcomes[i].slot;
+        if (slot >= files_in_flight || !reader.slots[slot].job || (seen >> slot & 1u)) return false;
+        seen |= 1u << slot;
+    }
+    return true;
 }
 
 // The ring failed as a whole: every file in flight is counted again, from its
@@ -242,7 +255,7 @@ bool read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs
         if (reader.free_count == files_in_flight) return true;
         int error = 0;
         const int given = platform_ring_outcomes(reader.ring, outcomes, static_cast<int>(files_in_flight), error);
-        if (given == 0) return give_up_ring(reader, buffer, jobs);
+        if (given == 0 || !outcomes_make_sense(reader, outcomes, given)) return give_up_ring(reader, buffer, jobs);
         for (int i = 0; i < given; ++i)
             if (!take_outcome(reader, outcomes[i], buffer, jobs)) return give_up_ring(reader, buffer, jobs);
     }

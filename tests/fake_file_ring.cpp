@@ -1,0 +1,232 @@
+// The file ring of file_ring.h, faked in process (see fake_file_ring.h).
+// A queued request reaches the "kernel" when the reader waits for outcomes,
+// as on the real ring; a wait that fails leaves what was queued since the
+// last one outside it. Files are opened and read when their outcome is
+// given, with openat and pread on the held directory's descriptor.
+#include "fake_file_ring.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "platform/file_ring.h"
+#include "platform/posix_directory.h"
+
+namespace {
+
+fake_ring_script script;
+fake_ring_record record;
+
+struct fake_request {
+    unsigned slot;
+    bool first;          // the open and first read of a file
+    int directory = -1;  // for a first: where the name is
+    std::string name;
+    void* buffer;
+    std::size_t size;
+    long long offset;
+    bool taken = false;  // has reached the kernel
+};
+
+}  // namespace
+
+struct platform_file_ring {
+    unsigned slots = 0;
+    std::vector<int> descriptors;  // a slot's open file, or -1
+    std::vector<bool> busy;        // a slot's outcome is to come
+    std::vector<fake_request> requests;
+    std::mt19937 random;
+    bool failed = false;
+    bool stray_given = false;
+};
+
+namespace {
+
+void misuse(const std::string& what)
+{
+    if (record.misuses++ == 0) record.first_misuse = what;
+}
+
+// Counts a request; false when the script refuses it, failing the ring.
+bool count_request(platform_file_ring& ring)
+{
+    record.requests += 1;
+    if (script.failing_queue != 0 && record.requests == script.failing_queue) ring.failed = true;
+    return !ring.failed;
+}
+
+void close_slot(platform_file_ring& ring, unsigned slot)
+{
+    if (ring.descriptors[slot] >= 0) close(ring.descriptors[slot]);
+    ring.descriptors[slot] = -1;
+}
+
+long read_into(int descriptor, const fake_request& request, std::size_t cap, int& error)
+{
+    const std::size_t size = cap ? std::min(cap, request.size) : request.size;
+    for (;;) {
+        const ssize_t count = pread(descriptor, request.buffer, size, request.offset);
+        if (count >= 0) return static_cast<long>(count);
+        if (errno != EINTR) {
+            error = errno;
+            return -1;
+        }
+    }
+}
+
+// What the kernel makes of a request, as its slot's outcome.
+ring_outcome complete(platform_file_ring& ring, const fake_request& request)
+{
+    ring_outcome outcome;
+    outcome.slot = request.slot;
+    ring.busy[request.slot] = false;
+    if (request.first) {
+        close_slot(ring, request.slot);
+        const int descriptor = openat(request.directory, request.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        if (descriptor < 0) {
+            outcome.error = errno;
+            return outcome;
+        }
+        ring.descriptors[request.slot] = descriptor;
+        outcome.opened = true;
+        record.first_reads += 1;
+        if (script.first_read_error_every && record.first_reads % script.first_read_error_every == 0) {
+            outcome.bytes = -1;
+            outcome.error = script.first_read_error;
+            return outcome;
+        }
+        outcome.bytes = read_into(descriptor, request, 0, outcome.error);
+        return outcome;
+    }
+    outcome.opened = true;
+    record.further_reads += 1;
+    if (script.further_error_every && record.further_reads % script.further_error_every == 0) {
+        outcome.bytes = -1;
+        outcome.error = script.further_error;
+        return outcome;
+    }
+    outcome.bytes = read_into(ring.descriptors[request.slot], request, script.further_cap, outcome.error);
+    return outcome;
+}
+
+}  // namespace
+
+void reset_fake_ring(const fake_ring_script& new_script)
+{
+    script = new_script;
+    record = fake_ring_record{};
+}
+
+const fake_ring_record& fake_ring_seen() { return record; }
+
+platform_file_ring* platform_open_file_ring(unsigned slots)
+{
+    if (script.refuse || slots == 0) return nullptr;
+    auto* ring = new platform_file_ring;
+    ring->slots = slots;
+    ring->descriptors.assign(slots, -1);
+    ring->busy.assign(slots, false);
+    ring->random.seed(script.seed + static_cast<unsigned>(record.rings_opened));
+    record.rings_opened += 1;
+    return ring;
+}
+
+bool platform_close_file_ring(platform_file_ring* ring)
+{
+    if (!ring) return true;
+    // What the kernel took completes before the close returns; what it never took is dropped.
+    for (const fake_request& request : ring->requests) {
+        if (request.taken)
+            record.taken_at_close += 1;
+        else
+            record.untaken_at_close += 1;
+    }
+    for (unsigned slot = 0; slot < ring->slots; ++slot) close_slot(*ring, slot);
+    record.rings_closed += 1;
+    delete ring;
+    return true;
+}
+
+bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const platform_directory* directory,
+                             const char* name, void* buffer, std::size_t size)
+{
+    if (!ring || ring->failed) return false;
+    if (slot >= ring->slots || ring->busy[slot]) {
+        misuse("a file queued into a slot that is in flight");
+        return false;
+    }
+    if (!count_request(*ring)) return false;
+    ring->busy[slot] = true;
+    ring->requests.push_back({slot, true, directory->descriptor, name, buffer, size, 0});
+    return true;
+}
+
+bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset)
+{
+    if (!ring || ring->failed) return false;
+    if (slot >= ring->slots || ring->busy[slot] || ring->descriptors[slot] < 0) {
+        misuse("a further read of a slot in flight or without an open file");
+        return false;
+    }
+    if (!count_request(*ring)) return false;
+    ring->busy[slot] = true;
+    ring->requests.push_back({slot, false, -1, {}, buffer, size, offset});
+    return true;
+}
+
+bool platform_ring_file_size(const platform_directory* directory, const char* name, long long& size)
+{
+    struct stat status;
+    if (fstatat(directory->descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    size = static_cast<long long>(status.st_size);
+    return true;
+}
+
+int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int max, int& error)
+{
+    error = 0;
+    if (!ring || ring->failed || ring->requests.empty() || max <= 0) {
+        if (ring && ring->failed) error = EIO;
+        return 0;
+    }
+    record.waits += 1;
+    record.most_in_flight = std::max(record.most_in_flight, static_cast<int>(ring->requests.size()));
+    if (script.failing_wait != 0 && record.waits == script.failing_wait) {
+        ring->failed = true;
+        error = EIO;
+        return 0;
+    }
+    for (fake_request& request : ring->requests) request.taken = true;
+    // Some of the requests in flight complete, in any order.
+    std::shuffle(ring->requests.begin(), ring->requests.end(), ring->random);
+    const int in_flight = static_cast<int>(ring->requests.size());
+    const int given = std::min(max, 1 + static_cast<int>(ring->random() % static_cast<unsigned>(in_flight)));
+    for (int i = 0; i < given; ++i) outcomes[i] = complete(*ring, ring->requests[static_cast<std::size_t>(i)]);
+    ring->requests.erase(ring->requests.begin(), ring->requests.begin() + given);
+    if (script.stray_outcome != 0 && record.waits >= script.stray_outcome && !ring->stray_given) {
+        // Once, for a slot that holds no file: none of the batch's, none in flight.
+        std::vector<bool> held = ring->busy;
+        for (int i = 0; i < given; ++i) held[outcomes[i].slot] = true;
+        for (unsigned slot = 0; slot < ring->slots && !ring->stray_given; ++slot)
+            if (!held[slot]) {
+                ring->stray_given = true;
+                outcomes[given - 1] = ring_outcome{slot, true, 1, 0};
+            }
+    }
+    if (script.duplicate_outcome != 0 && record.waits >= script.duplicate_outcome && given > 1 && !ring->stray_given) {
+        ring->stray_given = true;
+        outcomes[given - 1] = outcomes[0];  // for a slot the batch has just given its outcome
+    }
+    if (script.foreign_outcome != 0 && record.waits == script.foreign_outcome) outcomes[0].slot = ring->slots + 1;
+    if (script.oversized_outcome != 0 && record.waits == script.oversized_outcome && outcomes[0].opened)
+        outcomes[0].bytes = 1 << 30;
+    return given;
+}
+
+bool platform_ring_reached_link(int error) { return error == ELOOP; }

@@ -1,0 +1,44 @@
+// An in-process stand-in for the file ring of platform/file_ring.h, linked
+// in its place into the ring reader's own tests. Its "kernel" opens and
+// reads the files with the blocking calls when their outcomes are given,
+// in an order, in pieces and with failures that a script chooses, and it
+// checks that the reader uses it as the ring's contract asks.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct fake_ring_script {
+    unsigned seed = 1;            // the order outcomes are given in, and how many at a time
+    bool refuse = false;          // no ring is had
+    std::size_t further_cap = 0;  // further reads give at most this many bytes (0: what they ask)
+    int further_error = 0;        // further reads fail with this error ...
+    int further_error_every = 0;  // ... every this many of them (0: never)
+    int first_read_error = 0;     // first reads fail, opened, with this error, every this many
+    int first_read_error_every = 0;
+    int failing_queue = 0;      // the n-th request queued is refused, failing the ring (0: none)
+    int failing_wait = 0;       // the n-th wait for outcomes fails the ring (0: none)
+    int stray_outcome = 0;      // a wait from the n-th on gives, once, an outcome for a slot that holds no file
+    int duplicate_outcome = 0;  // a wait from the n-th on gives, once, a slot's outcome twice
+    int foreign_outcome = 0;    // the n-th wait gives an outcome for a slot the ring does not have
+    int oversized_outcome = 0;  // the n-th wait gives a read more bytes than it asked for
+};
+
+// What the fake saw, since it was last reset.
+struct fake_ring_record {
+    int rings_opened = 0;
+    int rings_closed = 0;
+    int requests = 0;  // files and further reads queued
+    int first_reads = 0;
+    int further_reads = 0;
+    int most_in_flight = 0;  // requests in flight at a wait
+    int waits = 0;
+    int misuses = 0;           // a request against the contract: a busy slot, a slot with no open file
+    int taken_at_close = 0;    // reads the kernel had taken and not completed when a ring closed
+    int untaken_at_close = 0;  // requests queued that never reached the kernel
+    std::string first_misuse;
+};
+
+// The script the rings opened from now on follow, and what they saw: both reset.
+void reset_fake_ring(const fake_ring_script& script);
+const fake_ring_record& fake_ring_seen();

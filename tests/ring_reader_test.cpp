@@ -1,0 +1,235 @@
+// The ring reader on a fake ring (fake_file_ring.h): whatever order its
+// outcomes come in, in whatever pieces, and however the ring fails, every
+// job is counted exactly once and exactly as the blocking calls count it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_file_ring.h"
+#include "pipeline/file_reader.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Lines of every kind, and comments and literals that run over block ends.
+std::string file_of_size(std::size_t size, unsigned seed)
+{
+    static const char* const pieces[] = {
+        "int x = 1;\n",
+        "// a C++ comment\n",
+        "/* a C\ncomment */\n",
+        "\n",
+        "{\n",
+        "}\n",
+        "  f(); /* c */ // d\n",
+        "a\r\r\n",
+        "\"a /* literal\"\n",
+        "/* long comment ",
+        "words words words words ",
+        "*/\n",
+        "// cr only\r",
+    };
+    std::string text;
+    unsigned state = seed * 2654435761u + 7;
+    while (text.size() < size) {
+        state = state * 1103515245u + 12345u;
+        text += pieces[(state >> 16) % (sizeof pieces / sizeof *pieces)];
+    }
+    text.resize(size);
+    return text;
+}
+
+// A directory of files either side of every block size, small files, and
+// names that the ring cannot read: a link, a missing file, a directory.
+class ring_tree {
+public:
+    ring_tree()
+    {
+        char pattern[] = "/tmp/tallyx-ring-XXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        root_ = pattern;
+        const std::size_t sizes[] = {32767, 32768, 32769, 131071, 131072, 131073, 163839, 163840, 163841, 1 << 20, 0};
+        unsigned seed = 0;
+        for (int round = 0; round < 2; ++round)
+            for (std::size_t size : sizes) add("edge" + std::to_string(names.size()) + ".c", size, ++seed);
+        for (int i = 0; i < 80; ++i)
+            add("small" + std::to_string(i) + ".h", 1 + 211 * static_cast<std::size_t>(i), ++seed);
+        if (symlink("small1.h", (root_ + "/link.c").c_str()) == 0) names.push_back("link.c");
+        names.push_back("missing.c");
+        if (mkdir((root_ + "/directory.c").c_str(), 0755) == 0) names.push_back("directory.c");
+        char before[4096];
+        if (!getcwd(before, sizeof before) || chdir(root_.c_str()) != 0) std::abort();
+        int error = 0;
+        directory = platform_hold_directory(error);
+        if (chdir(before) != 0 || !directory) std::abort();
+    }
+    ~ring_tree()
+    {
+        platform_close_directory(directory);
+        std::filesystem::remove_all(root_);
+    }
+    ring_tree(const ring_tree&) = delete;
+    ring_tree& operator=(const ring_tree&) = delete;
+
+    std::vector<std::string> names;
+    platform_directory* directory = nullptr;
+
+private:
+    void add(const std::string& name, std::size_t size, unsigned seed)
+    {
+        std::ofstream(root_ + "/" + name, std::ios::binary) << file_of_size(size, seed);
+        names.push_back(name);
+    }
+    std::string root_;
+};
+
+// The jobs of a run, handed out in order; each counted one is marked.
+struct job_list {
+    std::vector<std::unique_ptr<file_job>> jobs;
+    std::size_t next = 0;
+    std::vector<int> times_counted;
+};
+
+file_job* take_next(void* context, unsigned)
+{
+    job_list& list = *static_cast<job_list*>(context);
+    return list.next < list.jobs.size() ? list.jobs[list.next++].get() : nullptr;
+}
+
+void mark_counted(void* context, file_job& job)
+{
+    job_list& list = *static_cast<job_list*>(context);
+    list.times_counted[job.slot] += 1;
+}
+
+job_list make_jobs(const ring_tree& tree, int copies)
+{
+    job_list list;
+    for (int copy = 0; copy < copies; ++copy)
+        for (const std::string& name : tree.names) {
+            auto job = std::make_unique<file_job>();
+            job->directory = tree.directory;
+            job->name = name.c_str();
+            job->slot = list.jobs.size();
+            list.jobs.push_back(std::move(job));
+        }
+    list.times_counted.assign(list.jobs.size(), 0);
+    return list;
+}
+
+// Counts the jobs through a file reader on the path, from its first file.
+void count_all(job_list& list, read_path path)
+{
+    file_reader reader = open_file_reader(new_input_buffer(), {path, 0});
+    read_jobs(reader, {take_next, mark_counted, &list});
+    close_file_reader(reader);
+}
+
+std::string results(const file_job& job)
+{
+    const line_tally& t = job.tally;
+    return std::to_string(t.total) + " " + std::to_string(t.code) + " " + std::to_string(t.commented) + " " +
+           std::to_string(t.cpp_comment) + " " + std::to_string(t.c_comment) + " " + std::to_string(t.empty) + " " +
+           std::to_string(t.brace) + " rule " + std::to_string(job.default_rule_bytes) + " read " +
+           std::to_string(job.bytes_read) + " open " + std::to_string(job.open_error) + " not a file " +
+           std::to_string(job.not_a_file) + " fatal " + (job.fatal_message ? job.fatal_message : "none");
+}
+
+struct ring_case {
+    const char* name;
+    fake_ring_script script;
+    bool ring_fails;  // the ring is given up, once
+};
+
+fake_ring_script with(void (*change)(fake_ring_script&))
+{
+    fake_ring_script script;
+    change(script);
+    return script;
+}
+
+const ring_case ring_cases[] = {
+    {"out_of_order", {}, false},
+    {"short_further_reads", with([](fake_ring_script& s) { s.further_cap = 1000; }), false},
+    {"page_sized_further_reads", with([](fake_ring_script& s) { s.further_cap = 4096; }), false},
+    {"further_read_again", with([](fake_ring_script& s) { s.further_error = EAGAIN, s.further_error_every = 3; }),
+     false},
+    {"further_read_interrupted", with([](fake_ring_script& s) { s.further_error = EINTR, s.further_error_every = 2; }),
+     false},
+    {"further_read_cancelled",
+     with([](fake_ring_script& s) { s.further_error = ECANCELED, s.further_error_every = 4; }), false},
+    {"further_read_failed", with([](fake_ring_script& s) { s.further_error = EIO, s.further_error_every = 5; }), false},
+    {"every_further_read_again", with([](fake_ring_script& s) { s.further_error = EAGAIN, s.further_error_every = 1; }),
+     false},
+    {"first_read_failed", with([](fake_ring_script& s) { s.first_read_error = EIO, s.first_read_error_every = 7; }),
+     false},
+    {"refused_at_once", with([](fake_ring_script& s) { s.failing_queue = 1; }), true},
+    {"refused_mid_file", with([](fake_ring_script& s) { s.failing_queue = 40; }), true},
+    {"refused_late", with([](fake_ring_script& s) { s.failing_queue = 150; }), true},
+    {"first_wait_fails", with([](fake_ring_script& s) { s.failing_wait = 1; }), true},
+    {"a_wait_fails_mid_file", with([](fake_ring_script& s) { s.failing_wait = 12; }), true},
+    {"stray_outcome", with([](fake_ring_script& s) { s.stray_outcome = 6; }), true},
+    {"duplicate_outcome", with([](fake_ring_script& s) { s.duplicate_outcome = 6; }), true},
+    {"foreign_outcome", with([](fake_ring_script& s) { s.foreign_outcome = 6; }), true},
+    {"oversized_outcome", with([](fake_ring_script& s) { s.oversized_outcome = 6; }), true},
+    {"no_ring", with([](fake_ring_script& s) { s.refuse = true; }), false},
+};
+
+class fake_ring : public testing::TestWithParam<ring_case> {};
+
+TEST_P(fake_ring, counts_every_job_once_as_the_blocking_calls_do)
+{
+    const ring_tree tree;
+    job_list expected = make_jobs(tree, 1);
+    count_all(expected, read_path::blocking);
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        fake_ring_script script = GetParam().script;
+        script.seed = seed;
+        reset_fake_ring(script);
+        job_list run = make_jobs(tree, 3);
+        count_all(run, read_path::ring);
+        for (std::size_t i = 0; i < run.jobs.size(); ++i) {
+            const file_job& job = *run.jobs[i];
+            EXPECT_EQ(run.times_counted[i], 1) << job.name;
+            EXPECT_EQ(results(job), results(*expected.jobs[i % expected.jobs.size()])) << job.name;
+        }
+        const fake_ring_record& seen = fake_ring_seen();
+        EXPECT_EQ(seen.misuses, 0) << seen.first_misuse;
+        EXPECT_EQ(seen.rings_closed, seen.rings_opened);
+        EXPECT_EQ(seen.rings_opened, script.refuse ? 0 : 1);  // a failed ring is not opened again
+        if (!script.refuse && !GetParam().ring_fails) {
+            EXPECT_EQ(seen.taken_at_close + seen.untaken_at_close, 0);
+            EXPECT_GT(seen.further_reads, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ring_reader, fake_ring, testing::ValuesIn(ring_cases),
+                         [](const testing::TestParamInfo<ring_case>& info) { return std::string(info.param.name); });
+
+// A larger file is read on while the other slots' files come and go: its
+// further reads are requests among theirs, not a wait of its own.
+TEST(ring_reader, reads_a_larger_file_on_among_the_others)
+{
+    const ring_tree tree;
+    reset_fake_ring({});
+    job_list run = make_jobs(tree, 2);
+    count_all(run, read_path::ring);
+    const fake_ring_record& seen = fake_ring_seen();
+    EXPECT_GT(seen.further_reads, 0);
+    EXPECT_GE(seen.most_in_flight, 8);
+    // The megabyte reads on in 128 KiB blocks, not 32 KiB ones: fewer than
+    // a file a block's worth of further reads for the whole run.
+    EXPECT_LT(seen.further_reads, 2 * 2 * ((1 << 20) / (32 * 1024)));
+}
+
+}  // namespace
