@@ -33,7 +33,8 @@ struct run_settings {
     std::string failing_buffer;  // the read buffer allocations that fail: "1" the first, "2+" the second on; "": none
     // The ring's submits that fail without reaching the kernel: "30" the
     // 30th, "30+" the 30th on, "more" the first that carries a further read
-    // of a file; "": none.
+    // of a file; with a k after it ("3k"), the kernel takes the requests
+    // of the failing submit first; "": none.
     std::string failing_submits;
     // Standard output as a pipe: the test reads this many lines from it and
     // closes it; -1: not a pipe. The output is what was read.

@@ -84,6 +84,8 @@ const failing_case failing_cases[] = {
     {"3", "one submit fails early"},
     {"30+", "every submit fails from the 30th on"},
     {"50+", "every submit fails from the 50th on"},
+    {"3k", "one submit fails once the kernel has its requests"},
+    {"30+k", "every submit fails from the 30th on, once the kernel has its requests"},
 };
 
 class failing_ring : public testing::TestWithParam<failing_case> {};

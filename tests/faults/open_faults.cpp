@@ -12,7 +12,9 @@
 // and every one after it. TALLYX_TEST_FAILING_SUBMITS=n makes the n-th
 // submit of any ring in the process fail with EIO without reaching the
 // kernel, n+ that one and every one after it, and "more" the first submit
-// that carries a read further into a file. Each fault (each
+// that carries a read further into a file; with a k after it ("3k",
+// "30+k"), a failing submit hands its requests to the kernel first, as a
+// submit whose wait fails does. Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
 // so that a test can tell that it happened.
 //
@@ -266,6 +268,13 @@ bool carries_further_read(const io_uring* ring)
     return false;
 }
 
+// Whether a failing submit hands its requests to the kernel first.
+bool failing_submit_hands_over()
+{
+    static const char* const setting = std::getenv("TALLYX_TEST_FAILING_SUBMITS");
+    return setting && std::strchr(setting, 'k');
+}
+
 // Whether this submit is to fail, as TALLYX_TEST_FAILING_SUBMITS says.
 bool submit_fails(const io_uring* ring)
 {
@@ -311,7 +320,10 @@ long syscall(long number, ...)
 int io_uring_submit(io_uring* ring)
 {
     static const auto next = next_call<int (*)(io_uring*)>("io_uring_submit");
-    if (submit_fails(ring)) return -EIO;
+    if (submit_fails(ring)) {
+        if (failing_submit_hands_over()) next(ring);
+        return -EIO;
+    }
     give_errors(ring);
     inject_into_queued(ring);
     const int result = next(ring);
@@ -322,7 +334,11 @@ int io_uring_submit(io_uring* ring)
 int io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr)
 {
     static const auto next = next_call<int (*)(io_uring*, unsigned)>("io_uring_submit_and_wait");
-    if (submit_fails(ring)) return -EIO;
+    if (submit_fails(ring)) {
+        static const auto submit = next_call<int (*)(io_uring*)>("io_uring_submit");
+        if (failing_submit_hands_over()) submit(ring);
+        return -EIO;
+    }
     give_errors(ring);
     inject_into_queued(ring);
     const int result = next(ring, wait_nr);
