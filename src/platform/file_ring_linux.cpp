@@ -25,6 +25,18 @@
 #include "file_ring.h"
 #include "posix_directory.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define TALLYX_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TALLYX_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef TALLYX_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
 
 enum request_kind : std::uint64_t { CLOSE_REQUEST, OPEN_REQUEST, READ_REQUEST };
@@ -60,6 +72,21 @@ struct platform_file_ring {
 };
 
 namespace {
+
+// liburing maps and unmaps a ring's memory with system calls of its own,
+// which the thread sanitizer does not see: a ring mapped where another
+// thread's closed ring was would seem to race with that thread's accesses.
+// The kernel orders the unmapping before the new mapping; the sanitizer is
+// told so.
+#ifdef TALLYX_THREAD_SANITIZER
+char ring_mappings;  // what the closes and opens of rings are ordered by
+
+void ring_mapped() { __tsan_acquire(&ring_mappings); }
+void ring_to_be_unmapped() { __tsan_release(&ring_mappings); }
+#else
+void ring_mapped() {}
+void ring_to_be_unmapped() {}
+#endif
 
 // Setup flags in the order tried: a ring used by one thread whose completions
 // are worked off when it waits, then older forms.
@@ -100,10 +127,12 @@ bool set_up(platform_file_ring& ring, unsigned slots)
             if (result != -ENOMEM && result != -EMFILE && result != -ENFILE) refused.store(true);
             return false;
         }
+        ring_mapped();
         // Skipping a completion came with direct opens' kernels: a kernel
         // without it may not open into a slot.
         if (!(params.features & IORING_FEAT_CQE_SKIP)) refused.store(true);
         if (!refused.load() && register_slots(ring.ring, slots)) return true;
+        ring_to_be_unmapped();
         io_uring_queue_exit(&ring.ring);
         return false;
     }
@@ -232,6 +261,7 @@ bool platform_close_file_ring(platform_file_ring* ring)
 {
     if (!ring) return true;
     const bool buffers_free = wait_out_kernel_reads(*ring);
+    ring_to_be_unmapped();
     io_uring_queue_exit(&ring->ring);
     delete ring;
     return buffers_free;
