@@ -57,6 +57,20 @@ bool spin_until(condition ready)
     }
 }
 
+// Gives the processor to other threads until ready() or the spin time is
+// up; true when ready. For a machine with no processor to spare: the thread
+// waited for may be the one this thread would take the processor from.
+template <class condition>
+bool yield_until(condition ready)
+{
+    const auto give_up = std::chrono::steady_clock::now() + spin_time;
+    for (;;) {
+        if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::yield();
+    }
+}
+
 // A job, or a listing that a worker may take now.
 bool work_waiting(const counting_pool& pool) { return listing_for_a_lister(pool.listings) || jobs_waiting(pool.jobs); }
 
@@ -81,12 +95,13 @@ void finished(counting_pool& pool, const void* what)
 }
 
 // The caller waits for a worker to finish what: spinning only on a
-// processor that no busy worker needs, then asleep until woken for it.
+// processor that no busy worker needs, on a machine with one to spare, then
+// asleep until woken for it.
 template <class condition>
 void wait_until_done(counting_pool& pool, const void* what, condition done)
 {
     const int busy = pool.started_workers.load() - pool.idle_workers.load();
-    if (busy < pool.processors && spin_until(done)) return;
+    if (pool.may_spin && busy < pool.processors && spin_until(done)) return;
     std::unique_lock<std::mutex> held(pool.lock);
     pool.awaited.store(what);
     while (!pool.awaited_done.wait_for(held, while_waiting_interval, done)) {
@@ -138,7 +153,7 @@ void wait_for_work(counting_pool& pool)
     const int idle = pool.idle_workers.fetch_add(1) + 1;
     const int spinning = pool.spinning_workers.fetch_add(1) + 1;
     const int busy = pool.started_workers.load() - idle;
-    const bool found = spinning == 1 && busy + spinning + 1 <= pool.processors &&
+    const bool found = pool.may_spin && spinning == 1 && busy + spinning + 1 <= pool.processors &&
                        spin_until([&] { return work_waiting(pool) || pool.stopping.load(); });
     pool.spinning_workers.fetch_sub(1);
     if (!found) {
@@ -343,6 +358,11 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
     pool.thread_limit = thread_limit;
     pool.reads = reads;
     pool.processors = processors < 1 ? 1 : processors;
+    // Spinning pays only with a processor for every thread of the run, the
+    // walk's among them: on two processors and three threads, the spinner
+    // took the processor of the thread it waited for, and of the kernel's
+    // workers that open files for the ring.
+    pool.may_spin = pool.processors >= thread_limit + 1;
     if (thread_limit <= 1) return;
     // Threads, their ring and the files that wait in it need memory that a
     // one-thread run does without: with little to spare, the run is one.
@@ -425,6 +445,16 @@ void wait_for(counting_pool& pool, file_job& job)
     wait_until_done(pool, &job, done);
 }
 
+void wait_for_later(counting_pool& pool, file_job& job)
+{
+    const auto done = [&] { return job.done.load(); };
+    if (done() || pool.started_workers.load() == 0 || pool.first_waiting) return;
+    nudge_pool(pool, false);
+    if (pool.started_workers.load() == 0) return;
+    wake_if_nobody_spins(pool);
+    wait_until_done(pool, &job, done);
+}
+
 void start_listing_ahead(counting_pool& pool)
 {
     if (pool.thread_limit <= 1 || pool.listings.base) return;
@@ -448,7 +478,8 @@ bool come_to_listing(counting_pool& pool, listing_node& node)
     // processor for a while: the walk lists the directory itself.
     const auto done = [&] { return node.state.load() >= LISTING_DONE; };
     int taken = LISTING_TAKEN;
-    if (!done() && !spin_until(done) && node.state.compare_exchange_strong(taken, LISTING_ABANDONED)) return false;
+    const bool waited = pool.may_spin ? spin_until(done) : yield_until(done);
+    if (!done() && !waited && node.state.compare_exchange_strong(taken, LISTING_ABANDONED)) return false;
     if (node.state.load() != LISTING_DONE) return false;
     count_come_to(pool.listings, node);
     return true;

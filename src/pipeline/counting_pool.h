@@ -7,8 +7,9 @@
 // at all and the caller counts every file as it is handed over.
 //
 // Handing over and taking a file cost no system call while the threads are
-// busy, and a thread that runs out of work spins a little before it sleeps,
-// so that it is seldom asleep when work comes. A worker with nothing to
+// busy, and where there is a processor for each thread of the run, a thread
+// that runs out of work spins a little before it sleeps, so that it is
+// seldom asleep when work comes; elsewhere it sleeps at once. A worker with nothing to
 // count lists directories ahead of the walk (the listing queue).
 #pragma once
 
@@ -31,7 +32,8 @@ struct counting_pool {
     std::uint64_t jobs_size = 0;        // the ring's size, once it is made
     file_job* first_waiting = nullptr;  // before there is a ring: the one job that waits
     alignas(64) std::atomic<int> idle_workers{0};
-    int processors = 1;  // that the process may run on
+    int processors = 1;     // that the run may use: those the process may run on, but for what others keep busy
+    bool may_spin = false;  // a processor for each of the run's threads: waits may spin before they sleep
     std::atomic<int> started_workers{0};
     std::atomic<int> spinning_workers{0};
     std::atomic<int> sleeping_workers{0};
@@ -71,6 +73,11 @@ void nudge_pool(counting_pool& pool, bool moving_on);
 // Returns once the job is done; a job that no worker has taken yet is
 // counted here. Jobs must be waited for in the order they were handed over.
 void wait_for(counting_pool& pool, file_job& job);
+
+// Returns once a job handed over, which need not be the oldest waiting, is
+// done, when there are workers to count it; else at once, and the caller
+// waits for the jobs in order.
+void wait_for_later(counting_pool& pool, file_job& job);
 
 // Counts a job on the caller's thread, with the caller's buffer; does not set done.
 void count_here(counting_pool& pool, file_job& job);

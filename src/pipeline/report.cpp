@@ -167,12 +167,43 @@ bool is_ready(const report_entry& entry)
     return entry.kind != report_kind::file || entry.job.done.load(std::memory_order_acquire);
 }
 
-// Writes what is ready, then waits while too much is waiting.
+// The files of a window that is full are written a quarter of it at a time: waiting
+// for the oldest file alone, the walk slept and was woken once for each
+// file that it then handed over, while the counting threads finished the
+// files after it one by one.
+std::size_t window_batch(const report_queue& report) { return std::max<std::size_t>(1, report.max_files_waiting / 4); }
+
+// Waits, first, for the last file of the batch to be written next: by the
+// time it is done, most before it are, and the walk wakes once for them all.
+void wait_for_batch(report_queue& report, std::size_t files)
+{
+    file_job* last = nullptr;
+    for (report_entry& entry : report.entries) {
+        if (entry.kind != report_kind::file) continue;
+        last = &entry.job;
+        if (--files == 0) break;
+    }
+    if (last) wait_for_later(report.pool, *last);
+}
+
+// Writes what is ready, then, while too much is waiting, makes room for a batch.
 void write_ready(report_queue& report)
 {
     while (!report.entries.empty() && is_ready(report.entries.front())) write_oldest(report);
-    while (report.files_waiting >= report.max_files_waiting || report.entries.size() > report.max_entries)
-        write_oldest(report);
+    if (report.files_waiting < report.max_files_waiting && report.entries.size() <= report.max_entries) return;
+    const std::size_t batch = window_batch(report);
+    const std::size_t keep = report.max_files_waiting > batch ? report.max_files_waiting - batch : 0;
+    if (report.files_waiting > keep) wait_for_batch(report, report.files_waiting - keep);
+    while (report.files_waiting > keep || report.entries.size() > report.max_entries) write_oldest(report);
+}
+
+// The processors the run may use: those the process may run on, but for
+// those that other processes keep busy now, at most half of them.
+int processors_for_the_run()
+{
+    const int processors = platform_available_processors();
+    const int busy = std::clamp(platform_threads_running_elsewhere(), 0, processors / 2);
+    return std::max(1, processors - busy);
 }
 
 }  // namespace
@@ -204,8 +235,10 @@ void start_report(report_queue& report, int counting_threads, read_choice reads)
     const int ahead = workers > 1 ? std::min(max_directories_ahead, (left - for_workers) / 4) : 0;
     report.max_directories_held =
         static_cast<std::size_t>(std::clamp(left - for_workers - ahead, 1, static_cast<int>(report.max_files_waiting)));
-    start_pool(report.pool, workers, workers > 1 ? platform_available_processors() : 1, report.max_files_waiting,
-               reads);
+    // Grown once now for all of them, before any counting thread starts.
+    platform_size_descriptor_table(walk_descriptors + for_workers + std::max(0, ahead) +
+                                   static_cast<int>(report.max_directories_held));
+    start_pool(report.pool, workers, workers > 1 ? processors_for_the_run() : 1, report.max_files_waiting, reads);
     report.pool.listings.max_directories_ahead = std::max(0, ahead);
     // The names listed ahead take another quarter at most.
     if (memory_limit > 0)

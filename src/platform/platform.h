@@ -159,6 +159,11 @@ bool platform_out_of_descriptors(int error);
 // when the limit is small; otherwise a guess that leaves a margin.
 int platform_descriptors_left(int limit);
 
+// Grows the process's table of descriptors, now, to hold count more than it
+// holds: a table that grows while threads run waits for all of them to pass
+// a quiet point, and every open of every thread waits with it.
+void platform_size_descriptor_table(int count);
+
 // Sleeping until a word changes, with no lock and nothing that the end of the
 // process tears down while a thread sleeps (the C++ library's waiting does
 // keep such things on some systems). The caller sleeps while the word still

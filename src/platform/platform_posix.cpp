@@ -345,6 +345,26 @@ int platform_descriptors_left(int limit)
     return left < limit ? left : limit;
 }
 
+void platform_size_descriptor_table(int count)
+{
+    // The lowest free descriptor, then one count above it, placed and closed
+    // at once: the table grows to hold it, and stays grown.
+    int probe = -1;
+    for (int open_one = 0; open_one <= 2 && probe < 0; ++open_one) probe = fcntl(open_one, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0) return;
+    rlimit descriptors;
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && count > 1) {
+        long long top = static_cast<long long>(probe) + count - 1;
+        if (descriptors.rlim_cur != RLIM_INFINITY && top >= static_cast<long long>(descriptors.rlim_cur))
+            top = static_cast<long long>(descriptors.rlim_cur) - 1;
+        if (top > probe) {
+            const int placed = fcntl(probe, F_DUPFD_CLOEXEC, static_cast<int>(top));
+            if (placed >= 0) close(placed);
+        }
+    }
+    close(probe);
+}
+
 namespace {
 
 // Reads up to two numbers by format from a file; how many it read (0 when

@@ -339,6 +339,9 @@ bool platform_out_of_descriptors(int error) { return error == EMFILE || error ==
 // The C runtime's descriptor table holds 8192; the program keeps far fewer open.
 int platform_descriptors_left(int limit) { return limit < 2048 ? limit : 2048; }
 
+// Handles have no table that grows under the threads.
+void platform_size_descriptor_table(int) {}
+
 int platform_available_processors()
 {
     DWORD_PTR process_mask = 0, system_mask = 0;
