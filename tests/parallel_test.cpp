@@ -340,6 +340,28 @@ TEST(parallel, one_large_directory_at_two_threads)
     for (int round = 0; round < 3; ++round) expect_same_report(one, run_at(tree, 2, 0, {}, false), "2 threads");
 }
 
+// On two processors the waits sleep where they would spin on more, and the
+// window is written a quarter at a time: the report is the one-thread report.
+TEST(parallel, two_processors_give_the_one_thread_report)
+{
+    POSIX_ONLY("affinity");
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two processors";
+    temporary_tree tree;
+    make_busy_tree(tree, false, -1);
+    const program_result one = run_at(tree, 1, 0, {}, false);
+    ASSERT_EQ(one.status, 0);
+    for (const char* read_path : both_read_paths)
+        for (int threads : {2, 3, 8}) {
+            run_settings settings;
+            settings.directory = tree.root();
+            settings.threads = threads;
+            settings.processors = 2;
+            settings.environment = {{"TALLYX_IO", read_path}, {"TALLYX_RING_AFTER", "0"}};
+            expect_same_report(one, run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings),
+                               std::string(read_path) + ", " + std::to_string(threads) + " threads");
+        }
+}
+
 TEST(parallel, default_thread_count_follows_the_processors_allowed)
 {
     POSIX_ONLY("affinity");

@@ -167,11 +167,15 @@ bool is_ready(const report_entry& entry)
     return entry.kind != report_kind::file || entry.job.done.load(std::memory_order_acquire);
 }
 
-// The files of a window that is full are written a quarter of it at a time: waiting
-// for the oldest file alone, the walk slept and was woken once for each
-// file that it then handed over, while the counting threads finished the
-// files after it one by one.
-std::size_t window_batch(const report_queue& report) { return std::max<std::size_t>(1, report.max_files_waiting / 4); }
+// The files of a window that is full are written a quarter of it at a time
+// where waits sleep: waiting for the oldest file alone, the walk slept and
+// was woken once for each file that it then handed over, while the
+// counting threads finished the files after it one by one. Where waits spin
+// first, one file at a time keeps the walk going soonest.
+std::size_t window_batch(const report_queue& report)
+{
+    return report.pool.may_spin ? 1 : std::max<std::size_t>(1, report.max_files_waiting / 4);
+}
 
 // Waits, first, for the last file of the batch to be written next: by the
 // time it is done, most before it are, and the walk wakes once for them all.

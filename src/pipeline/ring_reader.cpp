@@ -17,12 +17,14 @@ constexpr unsigned files_in_flight = 16;
 constexpr std::size_t first_block_size = 32 * 1024;
 
 // Files larger than their first block read on in blocks of the blocking
-// path's size while one of these is free, else in their first block.
+// path's size while one of these is free, else in their first block. They
+// are had with the first larger file: a tree of small files never touches them.
 constexpr unsigned large_blocks = 4;
 constexpr std::size_t large_block_size = file_block_size;
 
 constexpr std::size_t block_alignment = 4096;
-constexpr std::size_t blocks_size = files_in_flight * first_block_size + large_blocks * large_block_size;
+constexpr std::size_t first_blocks_size = files_in_flight * first_block_size;
+constexpr std::size_t large_blocks_size = large_blocks * large_block_size;
 
 // A further read that the system asks to be tried again is, this often; then
 // the file is counted with the blocking calls.
@@ -43,7 +45,9 @@ struct ring_slot {
 
 struct ring_reader {
     platform_file_ring* ring = nullptr;
-    unsigned char* blocks = nullptr;  // the first blocks, then the large ones
+    unsigned char* blocks = nullptr;  // the first blocks
+    unsigned char* large = nullptr;   // the large blocks, once a larger file came
+    bool large_refused = false;       // there was no memory for them
     ring_slot slots[files_in_flight];
     unsigned free_slots[files_in_flight] = {};
     unsigned free_count = 0;
@@ -55,9 +59,30 @@ namespace {
 
 unsigned char* first_block(ring_reader& reader, unsigned slot) { return reader.blocks + slot * first_block_size; }
 
-unsigned char* large_block(ring_reader& reader, unsigned index)
+unsigned char* large_block(ring_reader& reader, unsigned index) { return reader.large + index * large_block_size; }
+
+unsigned char* new_blocks(std::size_t size)
 {
-    return reader.blocks + files_in_flight * first_block_size + index * large_block_size;
+    auto* blocks = static_cast<unsigned char*>(::operator new (size, std::align_val_t{block_alignment}, std::nothrow));
+    // Touched once here: the kernel's copies into pages not yet touched each
+    // stopped for a page fault, and cost more than the blocks' reads.
+    if (blocks) std::memset(blocks, 0, size);
+    return blocks;
+}
+
+void free_blocks(unsigned char* blocks)
+{
+    if (blocks) ::operator delete (blocks, std::align_val_t{block_alignment});
+}
+
+// Whether the large blocks are there, had now if need be.
+bool has_large_blocks(ring_reader& reader)
+{
+    if (!reader.large && !reader.large_refused) {
+        reader.large = new_blocks(large_blocks_size);
+        reader.large_refused = !reader.large;
+    }
+    return reader.large != nullptr;
 }
 
 // The job of a slot is counted: the slot is free for the next file.
@@ -90,7 +115,7 @@ void count_blocking(ring_reader& reader, unsigned slot, unsigned char* buffer, j
 bool read_on(ring_reader& reader, unsigned slot)
 {
     ring_slot& s = reader.slots[slot];
-    if (s.large < 0 && reader.free_large_count > 0) {
+    if (s.large < 0 && reader.free_large_count > 0 && has_large_blocks(reader)) {
         s.large = static_cast<int>(reader.free_large[--reader.free_large_count]);
         s.block = large_block(reader, static_cast<unsigned>(s.large));
         s.block_size = large_block_size;
@@ -215,11 +240,7 @@ ring_reader* open_ring_reader()
 {
     auto* reader = new (std::nothrow) ring_reader;
     if (!reader) return nullptr;
-    reader->blocks =
-        static_cast<unsigned char*>(::operator new (blocks_size, std::align_val_t{block_alignment}, std::nothrow));
-    // Touched once here: the kernel's copies into pages not yet touched each
-    // stopped for a page fault, and cost more than the blocks' reads.
-    if (reader->blocks) std::memset(reader->blocks, 0, blocks_size);
+    reader->blocks = new_blocks(first_blocks_size);
     reader->ring = reader->blocks ? platform_open_file_ring(files_in_flight) : nullptr;
     if (!reader->ring) {
         close_ring_reader(reader);
@@ -238,8 +259,10 @@ void close_ring_reader(ring_reader* reader)
     // First: the blocks are freed only once nothing may write into them. A
     // ring that cannot say so leaves them to the kernel, one thread's blocks
     // once in a run.
-    if (platform_close_file_ring(reader->ring) && reader->blocks)
-        ::operator delete (reader->blocks, std::align_val_t{block_alignment});
+    if (platform_close_file_ring(reader->ring)) {
+        free_blocks(reader->blocks);
+        free_blocks(reader->large);
+    }
     delete reader;
 }
 
