@@ -11,7 +11,12 @@
 #      turn); system time at the default; the default against 8 threads with
 #      4 busy processes beside; the default on two cores against one thread;
 #      peak memory; two large files first and last against the same in the
-#      middle; one 64 MiB file; small runs;
+#      middle; one 64 MiB file; small runs; on two processors (taskset)
+#      tallyx at 1, 2 and 3 threads and the default against both floors at
+#      1 and 2 threads; a tree of 480 files of 1 MiB, the ring against the
+#      blocking calls, warm and cold;
+#   Every time is a wall time in seconds followed by the command's user and
+#   system CPU time, as (cpu user/system s).
 #   2. the scanner benchmark (Google Benchmark): ns per byte of each form of
 #      the headers at each vector width, against memchr over the same bytes
 #      and against the plain form, and the rescanning inputs against ordinary code;
@@ -33,25 +38,52 @@ tallyx=$PWD/build-release/tallyx
 work=$(mktemp -d /tmp/tallyx-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Wall time in nanoseconds of one run of a command.
-time_once() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo $(( end - start ))
+# One run of a command: its wall time in nanoseconds, then its user and
+# system CPU time in seconds (with its children's), from the kernel's
+# accounting of the finished process.
+cat >"$work/timed.py" <<'PY'
+import resource, subprocess, sys, time
+start = time.perf_counter_ns()
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+wall = time.perf_counter_ns() - start
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(wall, "%.4f" % usage.ru_utime, "%.4f" % usage.ru_stime)
+PY
+time_once() { python3 "$work/timed.py" "$@"; }
+
+# The medians of runs on standard input (one "wall user system" a line): the
+# wall time in seconds, then the CPU time as one word, user/system seconds.
+median_seconds() {
+    python3 -c '
+import statistics, sys
+rows = [line.split() for line in sys.stdin if line.strip()]
+wall, user, system = (statistics.median_low(float(r[i]) for r in rows) for i in range(3))
+print("%.4f %.3f/%.3f" % (wall / 1e9, user, system))'
 }
 
-# The median of the numbers on standard input, in seconds.
-median_seconds() { sort -n | awk '{a[NR]=$1} END {printf "%.4f", a[int((NR+1)/2)]/1e9}'; }
-
-# Median wall time in seconds of a command run $runs times.
+# Median wall time in seconds of a command run $runs times, and its CPU time.
 median() {
     for _ in $(seq "$runs"); do time_once "$@"; done | median_seconds
 }
 
+# Runs each command once a round, $runs rounds, each round starting at the
+# next command; prints each command's medians: "wall cpu" in turn.
+rotated_medians() {
+    local commands=("$@") count=$# round i
+    local -a results=()
+    for round in $(seq 0 $((runs - 1))); do
+        for i in $(seq 0 $((count - 1))); do
+            local k=$(( (round + i) % count ))
+            results[k]+="$(time_once bash -c "${commands[k]}")"$'\n'
+        done
+    done
+    for i in $(seq 0 $((count - 1))); do printf '%s ' "$(printf '%s' "${results[i]}" | median_seconds)"; done
+    echo
+}
+
 # Runs two commands alternately $runs times each, so that both meet the same
-# conditions on a shared machine; prints both medians.
+# conditions on a shared machine; prints both medians, each its wall time
+# and then its CPU time: "wall_a cpu_a wall_b cpu_b".
 paired_medians() {
     local first=$1 second=$2 a=() b=()
     for _ in $(seq "$runs"); do
@@ -106,8 +138,9 @@ if [ -n "$peer" ]; then
         for setting in TALLYX_THREADS=1 ""; do
             same="reports identical"
             cmp -s <(env $setting "$tallyx" -s -v -c 2>&1) <(env $setting "$peer" -s -v -c 2>&1) || same="REPORTS DIFFER"
-            read -r t_this t_peer < <(paired_medians "$setting '$tallyx' -s -c" "$setting '$peer' -s -c")
-            echo "$tree, ${setting:-default threads}: this ${t_this} s, peer ${t_peer} s ($(ratio "$t_this" "$t_peer")x), $same"
+            read -r t_this c_this t_peer c_peer < <(paired_medians "$setting '$tallyx' -s -c" "$setting '$peer' -s -c")
+            echo "$tree, ${setting:-default threads}: this ${t_this} s (cpu $c_this s), peer ${t_peer} s" \
+                 "(cpu $c_peer s) ($(ratio "$t_this" "$t_peer")x), $same"
         done
         cd - >/dev/null
     done
@@ -126,8 +159,10 @@ five_medians() {
         [ -n "$cold" ] && evict; d+=("$(time_once "$floor" "$floor_threads" . ring)")
         [ -n "$cold" ] && evict; e+=("$(time_once bash -c "$(declare -f select_files wc_run); wc_run")")
     done
-    for times in "${a[*]}" "${b[*]}" "${c[*]}" "${d[*]}" "${e[*]}"; do
-        printf '%s ' "$(printf '%s\n' $times | median_seconds)"
+    local runs_of
+    for runs_of in a b c d e; do
+        local -n times=$runs_of
+        printf '%s ' "$(printf '%s\n' "${times[@]}" | median_seconds)"
     done
     echo
 }
@@ -146,12 +181,15 @@ for tree in include tiny; do
         cold=""; [ "$cache" = cold ] && cold=1
         declare -A seconds=()
         for threads in 1 2 4 8 default; do
-            read -r t_tallyx t_read t_floor t_ring t_wc < <(five_medians "$threads" "$cold")
+            read -r t_tallyx c_tallyx t_read c_read t_floor c_floor t_ring c_ring t_wc c_wc \
+                < <(five_medians "$threads" "$cold")
             seconds[$threads]=$t_tallyx
-            printf '%s threads %-8s tallyx: %s s  TALLYX_IO=read: %s s  read() floor: %s s  io_uring floor: %s s' \
-                "$cache" "$threads" "$t_tallyx" "$t_read" "$t_floor" "$t_ring"
-            printf '  wc -l: %s s   tallyx/read() floor: %s  tallyx/io_uring floor: %s  read/read() floor: %s  tallyx/wc: %s\n' \
-                "$t_wc" "$(ratio "$t_tallyx" "$t_floor")" "$(ratio "$t_tallyx" "$t_ring")" \
+            printf '%s threads %-8s tallyx: %s s (cpu %s s)  TALLYX_IO=read: %s s (cpu %s s)' \
+                "$cache" "$threads" "$t_tallyx" "$c_tallyx" "$t_read" "$c_read"
+            printf '  read() floor: %s s (cpu %s s)  io_uring floor: %s s (cpu %s s)' \
+                "$t_floor" "$c_floor" "$t_ring" "$c_ring"
+            printf '  wc -l: %s s (cpu %s s)   tallyx/read() floor: %s  tallyx/io_uring floor: %s  read/read() floor: %s  tallyx/wc: %s\n' \
+                "$t_wc" "$c_wc" "$(ratio "$t_tallyx" "$t_floor")" "$(ratio "$t_tallyx" "$t_ring")" \
                 "$(ratio "$t_read" "$t_floor")" "$(ratio "$t_tallyx" "$t_wc")"
         done
         echo "$cache: 2 threads / 1 thread: $(ratio "${seconds[2]}" "${seconds[1]}")   default / 8 threads:" \
@@ -164,19 +202,45 @@ for tree in include tiny; do
     # A busy machine: 4 processes that spin, started and stopped here.
     busy=()
     for _ in 1 2 3 4; do (while :; do :; done) & busy+=($!); done
-    read -r t_default t_eight < <(paired_medians "'$tallyx' -s -c" "TALLYX_THREADS=8 '$tallyx' -s -c")
+    read -r t_default c_default t_eight c_eight < <(paired_medians "'$tallyx' -s -c" "TALLYX_THREADS=8 '$tallyx' -s -c")
     kill "${busy[@]}" 2>/dev/null; wait "${busy[@]}" 2>/dev/null || true
-    echo "$tree, 4 busy processes beside: default: ${t_default} s   8 threads: ${t_eight} s" \
+    echo "$tree, 4 busy processes beside: default: ${t_default} s (cpu $c_default s)   8 threads: ${t_eight} s" \
+         "(cpu $c_eight s)" \
          "  ratio: $(ratio "$t_default" "$t_eight")"
     cd - >/dev/null
 done
 cd "$work/include"
-if command -v taskset >/dev/null; then
-    read -r t_default t_one < <(paired_medians "taskset -c 0,1 '$tallyx' -s -c" \
-                                               "TALLYX_THREADS=1 taskset -c 0,1 '$tallyx' -s -c")
-    echo "two cores (taskset -c 0,1), include: default: ${t_default} s   one thread: ${t_one} s" \
-         "  ratio: $(ratio "$t_default" "$t_one")"
+# Two processors (taskset -c 0,1), warm, in rotated rounds: tallyx at 1, 2
+# and 3 threads and the default against both floors at 1 and 2 threads;
+# and the CPU time of the default there against the default on all processors.
+if command -v taskset >/dev/null && [ "$cores" -ge 2 ]; then
+    for tree in include tiny; do
+        cd "$work/$tree"
+        read -r t1 c1 t2 c2 t3 c3 td cd_ tr1 cr1 tr2 cr2 tu1 cu1 tu2 cu2 ta ca < <(rotated_medians \
+            "TALLYX_THREADS=1 taskset -c 0,1 '$tallyx' -s -c" "TALLYX_THREADS=2 taskset -c 0,1 '$tallyx' -s -c" \
+            "TALLYX_THREADS=3 taskset -c 0,1 '$tallyx' -s -c" "taskset -c 0,1 '$tallyx' -s -c" \
+            "taskset -c 0,1 '$floor' 1 . read" "taskset -c 0,1 '$floor' 2 . read" \
+            "taskset -c 0,1 '$floor' 1 . ring" "taskset -c 0,1 '$floor' 2 . ring" "'$tallyx' -s -c")
+        echo "-- two processors, $tree: tallyx 1 thread: $t1 s (cpu $c1 s)  2: $t2 s (cpu $c2 s)" \
+             " 3: $t3 s (cpu $c3 s)  default: $td s (cpu $cd_ s)"
+        echo "   read() floor 1: $tr1 s (cpu $cr1 s)  2: $tr2 s (cpu $cr2 s)  io_uring floor 1: $tu1 s" \
+             "(cpu $cu1 s)  2: $tu2 s (cpu $cu2 s)"
+        echo "   default/read() floor at 2: $(ratio "$td" "$tr2")  default/io_uring floor at 2: $(ratio "$td" "$tu2")" \
+             "  user time, default on two processors/on all $cores: $(ratio "${cd_%/*}" "${ca%/*}")" \
+             "(all: $ta s, cpu $ca s)"
+        cd - >/dev/null
+    done
+    cd "$work/include"
+    read -r t_one c_one t_default c_default < <(rotated_medians "taskset -c 0 '$tallyx' -s -c" \
+                                                               "TALLYX_THREADS=1 taskset -c 0 '$tallyx' -s -c")
+    echo "-- one processor (taskset -c 0), include: default: $t_one s (cpu $c_one s)   one thread:" \
+         "$t_default s (cpu $c_default s)   ratio: $(ratio "$t_one" "$t_default")"
 fi
+# The spread of 60 runs in a row at the default: how many take more than 1.5 times their median.
+spread=$(for _ in $(seq 60); do time_once "$tallyx" -s -c; done | awk '{print $1}' | sort -n |
+    awk '{a[NR]=$1} END {m=a[int((NR+1)/2)]; n=0; for (i=1;i<=NR;i++) if (a[i] > 1.5*m) n++;
+         printf "median %.4f s, %d of %d runs above 1.5 times it, slowest %.4f s", m/1e9, n, NR, a[NR]/1e9}')
+echo "include, 60 runs at the default: $spread"
 peak=$(TALLYX_THREADS=16 /usr/bin/time -f '%M' "$tallyx" -s -c 2>&1 >/dev/null | tail -1)
 echo "peak memory at 16 threads, include: $(awk "BEGIN {printf \"%.1f\", $peak / 1024}") MiB"
 peak=$(cd "$work/tiny" && TALLYX_THREADS=16 /usr/bin/time -f '%M' "$tallyx" -s -c 2>&1 >/dev/null | tail -1)
@@ -192,22 +256,50 @@ for layout in edges middle; do
 done
 head -c $((100 << 20)) "$work/big/headers.h" >"$work/edges/f00.c"; cp "$work/edges/f00.c" "$work/edges/f60.c"
 cp "$work/edges/f00.c" "$work/middle/f29.c"; cp "$work/edges/f00.c" "$work/middle/f31.c"
-read -r t_edges t_middle < <(paired_medians "'$tallyx' -d '$work/edges' c" "'$tallyx' -d '$work/middle' c")
-echo "two 100 MiB files first and last: ${t_edges} s   in the middle: ${t_middle} s   ratio: $(ratio "$t_edges" "$t_middle")"
+read -r t_edges c_edges t_middle c_middle < <(paired_medians "'$tallyx' -d '$work/edges' c" "'$tallyx' -d '$work/middle' c")
+echo "two 100 MiB files first and last: ${t_edges} s (cpu $c_edges s)   in the middle: ${t_middle} s" \
+     "(cpu $c_middle s)   ratio: $(ratio "$t_edges" "$t_middle")"
 # One big file: 64 MiB of headers, one thread, against the floor's memchr loop
 # over the same 128 KiB reads at one thread, and against wc -l.
 truncate -s $((64 << 20)) "$work/big/headers.h"
-read -r t_big t_big_floor < <(paired_medians "TALLYX_THREADS=1 '$tallyx' -d '$work/big' h" "'$floor' 1 '$work/big'")
-read -r t_big_wc _ < <(paired_medians "wc -l '$work/big/headers.h'" true)
-echo "one 64 MiB file of headers, one thread: tallyx: ${t_big} s   floor: ${t_big_floor} s   wc -l: ${t_big_wc} s" \
+read -r t_big c_big t_big_floor c_big_floor < <(paired_medians "TALLYX_THREADS=1 '$tallyx' -d '$work/big' h" \
+                                                               "'$floor' 1 '$work/big'")
+read -r t_big_wc c_big_wc _ < <(paired_medians "wc -l '$work/big/headers.h'" true)
+echo "one 64 MiB file of headers, one thread: tallyx: ${t_big} s (cpu $c_big s)   floor: ${t_big_floor} s" \
+     "(cpu $c_big_floor s)   wc -l: ${t_big_wc} s (cpu $c_big_wc s)" \
      "  tallyx/floor: $(ratio "$t_big" "$t_big_floor")   tallyx/wc: $(ratio "$t_big" "$t_big_wc")"
-rm -rf "$work/big" "$work/edges" "$work/middle"
+# A tree of 480 files of 1 MiB: the ring against the blocking calls at the
+# default, warm and cold (the files evicted before each run), with the ring
+# opened from each thread's first file as well.
+mkdir -p "$work/mb"
+for d in $(seq 0 7); do
+    mkdir -p "$work/mb/d$d"
+    for f in $(seq 0 59); do head -c $((1 << 20)) "$work/big/headers.h" >"$work/mb/d$d/f$f.c"; done
+done
+cd "$work/mb"
+for cache in warm cold; do
+    ring_runs=() ring_first=() read_runs=()
+    for _ in $(seq "$runs"); do
+        [ "$cache" = cold ] && evict; ring_runs+=("$(time_once "$tallyx" -s c)")
+        [ "$cache" = cold ] && evict; ring_first+=("$(time_once env TALLYX_RING_AFTER=0 "$tallyx" -s c)")
+        [ "$cache" = cold ] && evict; read_runs+=("$(time_once env TALLYX_IO=read "$tallyx" -s c)")
+    done
+    read -r t_ring c_ring < <(printf '%s\n' "${ring_runs[@]}" | median_seconds)
+    read -r t_first c_first < <(printf '%s\n' "${ring_first[@]}" | median_seconds)
+    read -r t_read c_read < <(printf '%s\n' "${read_runs[@]}" | median_seconds)
+    echo "480 files of 1 MiB, $cache: ring: $t_ring s (cpu $c_ring s)   ring from the first file: $t_first s" \
+         "(cpu $c_first s)   TALLYX_IO=read: $t_read s (cpu $c_read s)   ring/read: $(ratio "$t_ring" "$t_read")" \
+         "  first/read: $(ratio "$t_first" "$t_read")"
+done
+cd - >/dev/null
+rm -rf "$work/big" "$work/edges" "$work/middle" "$work/mb"
 # Small runs: an empty directory and one small file, one thread and the default.
 mkdir -p "$work/empty" "$work/one"
 printf 'int main(void)\n{\n    return 0;\n}\n' >"$work/one/main.c"
 for place in empty one; do
-    read -r t_default t_one < <(paired_medians "'$tallyx' -d '$work/$place' c" "TALLYX_THREADS=1 '$tallyx' -d '$work/$place' c")
-    echo "small run ($place): default: ${t_default} s   one thread: ${t_one} s"
+    read -r t_default c_default t_one c_one < <(paired_medians "'$tallyx' -d '$work/$place' c" \
+                                                              "TALLYX_THREADS=1 '$tallyx' -d '$work/$place' c")
+    echo "small run ($place): default: ${t_default} s (cpu $c_default s)   one thread: ${t_one} s (cpu $c_one s)"
 done
 cd - >/dev/null
 echo
@@ -270,10 +362,10 @@ base=""
 for f in ordinary_code cpp_comment_without_line_end cpp_comment_over_lone_crs long_segment_after_last_cr \
          white_space_run unterminated_literal unterminated_c_comment asterisks_in_c_comment backslashes_in_literal; do
     mkdir -p "$work/one/$f"; mv "$work/patho/$f.c" "$work/one/$f/"
-    t=$(median "$tallyx" -d "$work/one/$f" c)
+    read -r t c_t < <(median "$tallyx" -d "$work/one/$f" c)
     peak=$(TALLYX_THREADS=16 /usr/bin/time -f '%M' "$tallyx" -d "$work/one/$f" c 2>&1 >/dev/null | tail -1)
     [ -z "$base" ] && base=$t
-    printf '%-32s %8.4f s  %6.2f ns/byte  %5.2fx ordinary  peak %6.1f MiB\n' "$f" "$t" \
+    printf '%-32s %8.4f s (cpu %s s)  %6.2f ns/byte  %5.2fx ordinary  peak %6.1f MiB\n' "$f" "$t" "$c_t" \
         "$(awk "BEGIN {print $t * 1e9 / ($size_mib * 1048576)}")" "$(awk "BEGIN {print $t / $base}")" \
         "$(awk "BEGIN {print $peak / 1024}")"
     rm -rf "$work/one/$f"
@@ -284,13 +376,15 @@ echo "== 4. verbose output into a file, ${small_files} small files"
 ln -s "$work/tiny" "$work/small"
 "$tallyx" -s -d "$work/small" c >/dev/null  # warm
 # Both into a file, as a script that keeps the report has it.
-read -r t_quiet t_verbose < <(paired_medians "'$tallyx' -s -d '$work/small' c >'$work/quiet.txt'" \
+read -r t_quiet c_quiet t_verbose c_verbose < <(paired_medians "'$tallyx' -s -d '$work/small' c >'$work/quiet.txt'" \
                                              "'$tallyx' -s -v -d '$work/small' c >'$work/verbose.txt'")
-echo "quiet: ${t_quiet} s   verbose: ${t_verbose} s   verbose/quiet: $(ratio "$t_verbose" "$t_quiet")" \
+echo "quiet: ${t_quiet} s (cpu $c_quiet s)   verbose: ${t_verbose} s (cpu $c_verbose s)" \
+     "  verbose/quiet: $(ratio "$t_verbose" "$t_quiet")" \
      "  printing share: $(awk "BEGIN {printf \"%.1f%%\", ($t_verbose - $t_quiet) * 100 / $t_verbose}")"
 # The JSON report against the text report, both with -v into a file.
 for tree in small include; do
-    read -r t_json t_text < <(paired_medians "TALLYX_FORMAT=json '$tallyx' -s -v -d '$work/$tree' -c >'$work/json.txt'" \
+    read -r t_json c_json t_text c_text < <(paired_medians "TALLYX_FORMAT=json '$tallyx' -s -v -d '$work/$tree' -c >'$work/json.txt'" \
                                             "'$tallyx' -s -v -d '$work/$tree' -c >'$work/verbose.txt'")
-    echo "$tree, -v into a file: JSON: ${t_json} s   text: ${t_text} s   JSON/text: $(ratio "$t_json" "$t_text")"
+    echo "$tree, -v into a file: JSON: ${t_json} s (cpu $c_json s)   text: ${t_text} s (cpu $c_text s)" \
+         "  JSON/text: $(ratio "$t_json" "$t_text")"
 done

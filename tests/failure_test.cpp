@@ -72,26 +72,25 @@ TEST(failures, reader_gone_with_sigpipe_ignored_ends_the_run)
     }
 }
 
-TEST(failures, full_pipe_that_would_block_ends_the_run)
+// A pipe handed over non-blocking that the reader drains slowly: each write
+// waits until the reader takes it, and the whole report arrives.
+TEST(failures, pipe_handed_over_non_blocking_gets_the_whole_report)
 {
     POSIX_ONLY("pipes");
     temporary_tree tree;
     make_tree(tree, 4, 1000);  // some 240 KB of report, far more than a pipe holds
     const program_result whole = run(tree, 1);
     ASSERT_EQ(whole.status, 0);
-    // A reader that never reads, and one that reads slowly, so that the pipe fills and drains and a
-    // write that failed and was passed over would leave a hole.
     for (int threads : {1, 2, 8}) {
-        for (int pause_ms : {0, 50}) {
+        for (int pause_ms : {1, 20}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, reading every " + std::to_string(pause_ms) + " ms");
             run_settings settings;
             settings.nonblocking_pipe = true;
             settings.slow_reader_ms = pause_ms;
             const program_result result = run(tree, threads, settings);
-            EXPECT_EQ(result.status, 2);
-            EXPECT_EQ(result.err, "tallyx: cannot write standard output: Resource temporarily unavailable\n");
-            EXPECT_GT(result.out.size(), 4096u);
-            EXPECT_TRUE(is_prefix(result.out, whole.out)) << "a hole in the output";
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.out, whole.out);
         }
     }
 }

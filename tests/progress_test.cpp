@@ -151,11 +151,11 @@ TEST(progress, erased_before_the_message_of_a_failed_write)
     temporary_tree tree;
     make_tree(tree, 2000);
     run_settings settings = on_terminal(tree);
-    settings.nonblocking_pipe = true;
+    settings.output_to_full_device = true;
     const program_result result = run_tallyx({"-s", "-v", "-d", ".", "c"}, settings);
     EXPECT_EQ(result.status, 2);
     expect_erased(result.err);
-    EXPECT_EQ(after_progress(result.err), "tallyx: cannot write standard output: Resource temporarily unavailable\r\n");
+    EXPECT_EQ(after_progress(result.err), "tallyx: cannot write standard output: No space left on device\r\n");
 }
 
 // On a narrow terminal the line is cut short of the last column, so that it

@@ -520,8 +520,33 @@ std::vector<std::string> platform_arguments(int argc, char** argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
+namespace {
+
+// A pipe handed over non-blocking (as some script runners hand it) would
+// fail a write with EAGAIN whenever its reader is behind. The pipe is opened
+// once more, as a description of this process's own that blocks, so that a
+// write waits until the reader takes it; the parent's description keeps its
+// flags. A pipe whose reader is gone cannot be opened: it stays as it is,
+// and the next write ends the run as it would have.
+void make_blocking(int stream)
+{
+    const int flags = fcntl(stream, F_GETFL);
+    struct stat status;
+    if (flags < 0 || !(flags & O_NONBLOCK) || fstat(stream, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", stream);
+    const int again = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (again < 0) return;
+    if (fcntl(again, F_SETFL, (flags | O_WRONLY) & ~O_NONBLOCK) == 0) dup2(again, stream);
+    close(again);
+}
+
+}  // namespace
+
 void platform_prepare_output()
 {
+    make_blocking(1);
+    make_blocking(2);
     // A file or a pipe gets the report in large writes, not one a block.
     if (isatty(1) != 1) std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
 }
