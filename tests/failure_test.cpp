@@ -144,6 +144,35 @@ TEST(failures, worker_without_a_read_buffer_does_not_start)
     }
 }
 
+// Just above what the program needs to be loaded, memory runs out before the
+// report begins, even for the exception that says so: the run still ends
+// with the out-of-memory message and status 2, never an abort.
+TEST(failures, narrowest_memory_limits_end_with_the_message)
+{
+    POSIX_ONLY("address space limits");
+    if (!testing_this_build()) GTEST_SKIP() << "the limit would hold the command that runs the program too";
+#ifdef TALLYX_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer reserves more address space than any limit allows";
+#endif
+    temporary_tree tree;
+    make_tree(tree, 4, 50);
+    int ended = 0;
+    for (std::size_t kibibytes = 5700; kibibytes <= 6600; kibibytes += 25)
+        for (int threads : {1, 8}) {
+            SCOPED_TRACE(std::to_string(kibibytes) + " KiB, " + std::to_string(threads) + " threads");
+            run_settings settings;
+            settings.max_memory = kibibytes << 10;
+            const program_result result = run(tree, threads, settings);
+            if (result.status == 127) continue;  // too little for the loader to map the program
+            EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status << ": " << result.err;
+            if (result.status == 2) {
+                EXPECT_TRUE(is_out_of_memory(result.err)) << result.err;
+                ++ended;
+            }
+        }
+    EXPECT_GT(ended, 0) << "no limit tried was narrow enough";
+}
+
 TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
 {
     POSIX_ONLY("address space limits");

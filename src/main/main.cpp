@@ -10,6 +10,7 @@
 #include "output/run_summary.h"
 #include "output/texts.h"
 #include "pipeline/report.h"
+#include "platform/exception_reserve.h"
 #include "platform/platform.h"
 #include "read_path_setting.h"
 #include "report_format_setting.h"
@@ -63,6 +64,9 @@ namespace {
 
 int main(int argc, char** argv)
 {
+    // Without memory even for the exception that says so, the run ends here
+    // with what that exception would have said, written with no allocation.
+    if (!keep_exception_reserve()) end_with_message(report_out_of_memory);
     try {
         run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include "output/directory_table.h"
 #include "output/progress_line.h"
 #include "output/report_output.h"
+#include "platform/exception_reserve.h"
 #include "platform/platform.h"
 #include "version.h"
 
@@ -349,6 +350,7 @@ void make_room_in_memory(report_queue& report)
 {
     write_everything(report);
     count_on_caller_only(report.pool);
+    renew_exception_reserve();  // for the next time memory runs short
 }
 
 void finish_report(report_queue& report)

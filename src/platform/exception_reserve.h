@@ -1,0 +1,13 @@
+// Memory kept aside for the exception that says memory ran out. Under a
+// narrow limit the C++ runtime may have no memory left for that exception
+// itself, and then ends the process with an abort in place of the run's
+// out-of-memory message: the reserve is given back just before the
+// exception is made, and taken again once the run has made room.
+#pragma once
+
+// Keeps the reserve and has allocations that fail give it back first. False
+// when there is not even memory for it: the run cannot start.
+bool keep_exception_reserve();
+
+// Takes the reserve again where it was given back, when memory allows.
+void renew_exception_reserve();
