@@ -43,11 +43,13 @@ trap 'rm -rf "$work"' EXIT
 # accounting of the finished process.
 cat >"$work/timed.py" <<'PY'
 import resource, subprocess, sys, time
+# What children did before (a launcher of the interpreter's own) is not the command's.
+before = resource.getrusage(resource.RUSAGE_CHILDREN)
 start = time.perf_counter_ns()
 subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 wall = time.perf_counter_ns() - start
 usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-print(wall, "%.4f" % usage.ru_utime, "%.4f" % usage.ru_stime)
+print(wall, "%.4f" % (usage.ru_utime - before.ru_utime), "%.4f" % (usage.ru_stime - before.ru_stime))
 PY
 time_once() { python3 "$work/timed.py" "$@"; }
 
@@ -276,6 +278,7 @@ for d in $(seq 0 7); do
     mkdir -p "$work/mb/d$d"
     for f in $(seq 0 59); do head -c $((1 << 20)) "$work/big/headers.h" >"$work/mb/d$d/f$f.c"; done
 done
+(
 cd "$work/mb"
 for cache in warm cold; do
     ring_runs=() ring_first=() read_runs=()
@@ -291,7 +294,7 @@ for cache in warm cold; do
          "(cpu $c_first s)   TALLYX_IO=read: $t_read s (cpu $c_read s)   ring/read: $(ratio "$t_ring" "$t_read")" \
          "  first/read: $(ratio "$t_first" "$t_read")"
 done
-cd - >/dev/null
+)
 rm -rf "$work/big" "$work/edges" "$work/middle" "$work/mb"
 # Small runs: an empty directory and one small file, one thread and the default.
 mkdir -p "$work/empty" "$work/one"
