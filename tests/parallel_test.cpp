@@ -340,6 +340,28 @@ TEST(parallel, one_large_directory_at_two_threads)
     for (int round = 0; round < 3; ++round) expect_same_report(one, run_at(tree, 2, 0, {}, false), "2 threads");
 }
 
+// A parent that leaves all but a few descriptors open: the run counts what
+// is free, not what the limit says, and no file is lost for want of one.
+TEST(parallel, descriptors_handed_over_open_leave_the_report_whole)
+{
+    POSIX_ONLY("descriptor limits");
+    temporary_tree tree;
+    make_busy_tree(tree, false, -1);
+    const program_result one = run_at(tree, 1, 0, {}, false);
+    ASSERT_EQ(one.status, 0);
+    for (const char* read_path : both_read_paths)
+        for (int threads : {1, 8, 64}) {
+            run_settings settings;
+            settings.directory = tree.root();
+            settings.threads = threads;
+            settings.max_descriptors = 1024;
+            settings.inherited_descriptors = 1024 - 3 - 12;  // 12 left free
+            settings.environment = {{"TALLYX_IO", read_path}};
+            expect_same_report(one, run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings),
+                               std::string(read_path) + ", " + std::to_string(threads) + " threads");
+        }
+}
+
 // On two processors the waits sleep where they would spin on more, and the
 // window is written a quarter at a time: the report is the one-thread report.
 TEST(parallel, two_processors_give_the_one_thread_report)

@@ -255,6 +255,9 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
                                   static_cast<rlim_t>(settings.max_descriptors)};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
         }
+        // Descriptors handed over open, as a parent that leaves them open hands them over.
+        for (int handed = 0; handed < settings.inherited_descriptors; ++handed)
+            if (open("/dev/null", O_RDONLY) < 0) _exit(127);
         if (settings.max_memory) {
             const rlimit limit = {static_cast<rlim_t>(settings.max_memory), static_cast<rlim_t>(settings.max_memory)};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);

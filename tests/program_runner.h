@@ -23,6 +23,7 @@ struct run_settings {
     bool unprivileged = false;                   // drop root before the run, so that permissions apply
     int threads = 0;                             // TALLYX_THREADS for the run; 0: the suite's current thread count
     int max_descriptors = 0;                     // a limit on open descriptors for the run; 0: none
+    int inherited_descriptors = 0;               // descriptors the run is handed open beside the three streams
     std::optional<std::string> threads_setting;  // TALLYX_THREADS exactly as given, instead of threads
     bool this_build = false;  // run the binary built with the tests, whatever TALLYX_TEST_COMMAND says
     int processors = 0;       // run on the first this many processors only; 0: on all

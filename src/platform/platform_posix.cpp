@@ -326,23 +326,42 @@ void platform_close_file(platform_file file) { close(file.descriptor); }
 
 bool platform_out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
 
+namespace {
+
+// The descriptors open now, from the system's list of them (without the
+// one that reads it), or -1 where there is none.
+int descriptors_listed()
+{
+    DIR* const listing = opendir("/proc/self/fd");
+    if (!listing) return -1;
+    int open_now = 0;
+    while (const dirent* entry = readdir(listing))
+        if (entry->d_name[0] != '.') ++open_now;
+    closedir(listing);
+    return open_now - 1;
+}
+
+}  // namespace
+
 int platform_descriptors_left(int limit)
 {
-    // Below this the descriptors open now are counted, one call each; above
-    // it, as many as this are taken to be open, as counting costs a call each.
+    // The descriptors open now count against the limit, and a parent (a
+    // build tool, an editor) may hand over many. Where the system lists
+    // them, they are counted from the list; else, below this limit, one call
+    // each; above it, as many as this are taken to be open.
     constexpr rlim_t counted_below = 256;
     rlimit descriptors;
     if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) return limit;
-    if (descriptors.rlim_cur >= counted_below) {
-        const rlim_t left = descriptors.rlim_cur - 64;
-        return left < static_cast<rlim_t>(limit) ? static_cast<int>(left) : limit;
+    int open_now = descriptors_listed();
+    if (open_now < 0 && descriptors.rlim_cur >= counted_below) {
+        open_now = 64;
+    } else if (open_now < 0) {
+        open_now = 0;
+        for (int descriptor = 0; descriptor < static_cast<int>(descriptors.rlim_cur); ++descriptor)
+            if (fcntl(descriptor, F_GETFD) != -1) ++open_now;
     }
-    const int highest = static_cast<int>(descriptors.rlim_cur);
-    int open_now = 0;
-    for (int descriptor = 0; descriptor < highest; ++descriptor)
-        if (fcntl(descriptor, F_GETFD) != -1) ++open_now;
-    const int left = highest - open_now;
-    return left < limit ? left : limit;
+    const long long left = static_cast<long long>(descriptors.rlim_cur) - open_now;
+    return left < 0 ? 0 : left < limit ? static_cast<int>(left) : limit;
 }
 
 void platform_size_descriptor_table(int count)
