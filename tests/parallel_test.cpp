@@ -178,6 +178,11 @@ const fault_case fault_cases[] = {
     {"sub:EIO2:1", nullptr, nullptr, true},
     {"sub:EIO:0", nullptr, "Directory: d0\\sub\\\n", false},
     {"sub:EIO2:0", nullptr, "Directory: d0\\sub\\\n", false},
+    // Whoever makes the first try, a listing that fails twice counts as
+    // empty, and one that fails once is listed, also where the walk comes
+    // to a directory while a lister's read of it is failing.
+    {"d5:EIOslow:1", nullptr, nullptr, true},
+    {"d5:EIOslow:2", nullptr, "Directory: d5\\sub\\\n", false},
 };
 
 void PrintTo(const fault_case& c, std::ostream* out) { *out << c.fault; }
@@ -215,7 +220,7 @@ TEST_P(failures_on_cue, do_not_depend_on_timing)
         EXPECT_NE(one.out, without.out);
     }
     bool through_ring = false;
-    for (int threads : {2, 8, 32})
+    for (int threads : {2, 3, 8, 32})
         for (int round = 0; round < 2; ++round) {
             const program_result many = run_fresh(threads);
             expect_same_report(one, many, std::to_string(threads) + " threads");

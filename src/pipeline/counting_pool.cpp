@@ -24,6 +24,10 @@ constexpr auto spin_time = std::chrono::microseconds(200);
 constexpr std::uint64_t publish_batch = 8;
 constexpr std::uint64_t wake_batch = 16;
 
+// How long the walk sleeps at a time while a lister reads the entries of
+// the directory it has come to.
+constexpr auto reading_wait = std::chrono::microseconds(50);
+
 // How often a caller that sleeps for a worker wakes to call while_waiting.
 constexpr auto while_waiting_interval = std::chrono::milliseconds(100);
 
@@ -195,8 +199,10 @@ void list_here(counting_pool& pool, listing_node& node)
             node.below.clear();  // the walk makes nodes for them, or lists them itself
         }
     }
-    int taken = LISTING_TAKEN;
-    if (node.state.compare_exchange_strong(taken, listed ? LISTING_DONE : LISTING_FAILED)) {
+    // Reading when its entries were read, taken when it could not be held.
+    int state = node.state.load();
+    if ((state == LISTING_READING || state == LISTING_TAKEN) &&
+        node.state.compare_exchange_strong(state, listed ? LISTING_DONE : LISTING_FAILED)) {
         add_listings(pool, handed);
         return;
     }
@@ -474,12 +480,17 @@ void hand_over_listings(counting_pool& pool, const listing_nodes& nodes)
 bool come_to_listing(counting_pool& pool, listing_node& node)
 {
     if (take_listing(node)) return false;
-    // A lister that has not come back within the spin may have lost its
-    // processor for a while: the walk lists the directory itself.
+    // A lister that has not begun to read the entries within the spin may
+    // have lost its processor for a while: the walk lists the directory itself.
     const auto done = [&] { return node.state.load() >= LISTING_DONE; };
     int taken = LISTING_TAKEN;
-    const bool waited = pool.may_spin ? spin_until(done) : yield_until(done);
-    if (!done() && !waited && node.state.compare_exchange_strong(taken, LISTING_ABANDONED)) return false;
+    if (!done() && !(pool.may_spin ? spin_until(done) : yield_until(done))) {
+        if (node.state.compare_exchange_strong(taken, LISTING_ABANDONED)) return false;
+        // Its entries are being read: that try is the one made first, and
+        // its outcome is waited for, so that a listing that fails is tried
+        // once more whoever made the first try.
+        while (!done()) std::this_thread::sleep_for(reading_wait);
+    }
     if (node.state.load() != LISTING_DONE) return false;
     count_come_to(pool.listings, node);
     return true;

@@ -97,10 +97,11 @@ bool lists_ahead(const counting_pool& pool);
 void hand_over_listings(counting_pool& pool, const listing_nodes& nodes);
 
 // The walk has come to a node. True when it was listed ahead (waiting, a
-// little, for a worker that has it in hand): its lists are then the
-// caller's, and no longer count toward the bound. False when it failed, when
-// nobody had taken it, or when its worker is slow to finish it: the caller
-// has then taken it, and lists the directory itself.
+// little, for a worker that has it in hand, and for as long as that worker
+// reads its entries): its lists are then the caller's, and no longer count
+// toward the bound. False when it failed (the caller tries once more), when
+// nobody had taken it, or when its worker is slow to begin reading it: the
+// caller has then taken it, and lists the directory itself.
 bool come_to_listing(counting_pool& pool, listing_node& node);
 
 // Ends the workers once they are idle. Every job handed over must be done.

@@ -32,7 +32,7 @@ bool take_listing(listing_node& node)
     return node.state.compare_exchange_strong(waiting, LISTING_TAKEN);
 }
 
-bool list_ahead(const platform_directory* base, listing_node& node, bool keep_directory)
+bool list_ahead(const platform_directory* base, listing_node& node, bool keep_directory, bool claim)
 {
     int error = 0;
     platform_directory* directory = nullptr;
@@ -40,7 +40,9 @@ bool list_ahead(const platform_directory* base, listing_node& node, bool keep_di
     bool listed = false;
     try {  // a worker's thread must not end in an exception: out of memory, the walk lists it
         directory = platform_hold_directory_below(base, node.path, error);
-        if (directory) listing = platform_open_listing(directory, error);
+        int taken = LISTING_TAKEN;
+        const bool claimed = !claim || node.state.compare_exchange_strong(taken, LISTING_READING);
+        if (directory && claimed) listing = platform_open_listing(directory, error);
         if (listing) listed = gather_names(listing, node.files, node.subdirectories);
     } catch (const std::bad_alloc&) {
         name_set().swap(node.files);

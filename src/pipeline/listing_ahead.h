@@ -22,9 +22,10 @@
 enum listing_state : int {
     LISTING_WAITING,    // nobody has taken it
     LISTING_TAKEN,      // a counting thread lists it, or the walk took it to list itself
+    LISTING_READING,    // its counting thread reads its entries: that is a try at listing it
     LISTING_DONE,       // listed ahead: its lists are there
-    LISTING_FAILED,     // could not be listed ahead
-    LISTING_ABANDONED,  // the walk came while it was being listed, and listed it itself
+    LISTING_FAILED,     // its counting thread's try failed: the walk makes one more
+    LISTING_ABANDONED,  // the walk came before its entries were read, and lists it itself
 };
 
 // A directory below the start directory, to be listed ahead.
@@ -53,6 +54,8 @@ using listing_nodes = std::vector<std::shared_ptr<listing_node>>;
 // What the walk finds of a node it has come to (or none): listed, its lists
 // and directory the walk's; or failed, which counts as one try of listing it.
 inline bool listed_ahead(const listing_node* node) { return node && node->state.load() == LISTING_DONE; }
+// Whether a counting thread's try at listing the node failed: that was the
+// first try, and the walk makes one more.
 inline bool failed_ahead(const listing_node* node) { return node && node->state.load() == LISTING_FAILED; }
 
 // Whether a comes before b in the walk: depth first, in name order.
@@ -75,6 +78,8 @@ bool take_listing(listing_node& node);
 
 // Lists a taken node from base, the held start directory, into its lists;
 // false on any failure, memory included, its lists then empty. With
-// keep_directory, the node keeps the directory held when it is listed. Sets
-// no state.
-bool list_ahead(const platform_directory* base, listing_node& node, bool keep_directory = false);
+// keep_directory, the node keeps the directory held when it is listed.
+// With claim, the node is moved from taken to reading just before its
+// entries are read, and nothing is read where the walk has abandoned it
+// (false then); else no state is set.
+bool list_ahead(const platform_directory* base, listing_node& node, bool keep_directory = false, bool claim = false);

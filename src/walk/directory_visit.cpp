@@ -20,6 +20,7 @@ void list_directory(const platform_directory* directory, const walk_position& po
         lists.names = std::move(ahead->subdirectories);
         lists.below = std::move(ahead->below);
     } else {
+        // A listing that fails is tried once more, whoever made the first try, then counts as empty.
         scan_directory(directory, files, lists.names, report, failed_ahead(ahead) ? 1 : 2);
     }
     if (!options.recursive || lists.names.empty() || !lists.below.empty() || !lists_ahead(report)) return;

@@ -6,7 +6,8 @@
 // with "fifo", "directory" or "devzero" it is replaced just before it is
 // opened by a named pipe, a directory or a link to /dev/zero; with "EIO" the
 // first read of the listing of a directory of that name fails with EIO, with
-// "EIO2" a later read of it (after its names, where it has few); with
+// "EIO2" a later read of it (after its names, where it has few), with
+// "EIOslow" the first read after a pause of a millisecond; with
 // "count", nothing fails; with "slow", the open waits 1.5 s first. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
 // allocation of a read buffer (128 KiB, page-aligned) fail; n+ fails that one
 // and every one after it. TALLYX_TEST_FAILING_SUBMITS=n makes the n-th
@@ -60,6 +61,7 @@ struct fault {
     replacement replaced_by = NO_REPLACEMENT;
     int listing_read = 0;  // 1: the first read of a listing fails, 2: a later one
     bool slow = false;
+    bool slow_read = false;  // a failing read of a listing pauses first
     int times = 0;
     bool valid = false;
 };
@@ -86,6 +88,8 @@ const fault& the_fault()
             f.listing_read = 1;
         else if (what == "EIO2")
             f.listing_read = 2;
+        else if (what == "EIOslow")
+            f.listing_read = 1, f.slow_read = true;
         else if (what == "slow")
             f.slow = true;
         else if (what == "fifo")
@@ -198,6 +202,7 @@ bool listing_read_fails(int descriptor)
     if (first != (f.listing_read == 1)) return false;
     if (f.times != 0 && faults_so_far.fetch_add(1) >= f.times) return false;
     log_fault("EIO");
+    if (f.slow_read) usleep(1000);  // so that the walk comes while a lister's read is failing
     errno = EIO;
     return true;
 }
