@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -193,7 +194,8 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const bool output_pipe = settings.read_lines_then_close >= 0 || settings.nonblocking_pipe || settings.unread_pipe;
+    const bool output_pipe = settings.read_lines_then_close >= 0 || settings.nonblocking_pipe || settings.unread_pipe ||
+                             settings.closed_pipe;
     int pipe_ends[2] = {-1, -1};
     if (output_pipe && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     int terminal = -1, terminal_side = -1;
@@ -271,9 +273,12 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         _exit(123);
     }
     std::string piped, on_terminal;
+    bool reaped = false;  // the run ended where it was waited for to stop
+    int wait_status = 0;
+    if (settings.closed_pipe) close(pipe_ends[0]);
     if (terminal_wanted) {
         close(terminal_side);
-        bool signalled = false;
+        bool signalled = false, resized = false, stopped = false;
         char block[4096];
         ssize_t count;
         // The run holds the terminal until it ends; then reading fails (EIO).
@@ -283,11 +288,26 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
                 kill(child, settings.signal_on_progress);
                 signalled = true;
             }
+            if (settings.resize_on_progress && !resized && on_terminal.find("tallyx: ") != std::string::npos) {
+                size.ws_col = static_cast<unsigned short>(settings.resize_on_progress);
+                ioctl(terminal, TIOCSWINSZ, &size);
+                kill(child, SIGWINCH);
+                resized = true;
+            }
+            if (settings.stop_on_progress && !stopped && on_terminal.find("tallyx: ") != std::string::npos) {
+                kill(child, SIGTSTP);
+                waitpid(child, &wait_status, WUNTRACED);  // stopped, with the line erased first
+                reaped = !WIFSTOPPED(wait_status);
+                usleep(20 * 1000);
+                if (!reaped) kill(child, SIGCONT);
+                stopped = true;
+            }
         }
         close(terminal);
     }
     if (output_pipe) {
         close(pipe_ends[1]);
+        if (settings.closed_pipe) pipe_ends[0] = -1;
         char byte;
         for (int lines = 0; settings.read_lines_then_close >= 0 && lines < settings.read_lines_then_close;) {
             if (read(pipe_ends[0], &byte, 1) != 1) break;
@@ -305,8 +325,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
             if (count > 0) piped.append(block, static_cast<std::size_t>(count));
         } while (count > 0);
     }
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
+    if (!reaped) waitpid(child, &wait_status, 0);
     if (settings.nonblocking_pipe || settings.unread_pipe) {
         char block[4096];
         ssize_t count;

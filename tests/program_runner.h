@@ -52,7 +52,10 @@ struct run_settings {
     // Standard output and error both one pseudo-terminal, as a user's; the
     // output is all that came to it, each CR LF read back as LF.
     bool output_to_terminal = false;
-    int signal_on_progress = 0;  // with error_to_terminal: sent once the progress line shows
+    int signal_on_progress = 0;     // with error_to_terminal: sent once the progress line shows
+    int resize_on_progress = 0;     // with error_to_terminal: the terminal's new width once the line shows (SIGWINCH)
+    bool stop_on_progress = false;  // with error_to_terminal: stopped (SIGTSTP) once the line shows, then continued
+    bool closed_pipe = false;       // standard output a pipe whose reader is gone before the run starts
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run
     bool refuse_file_ring = false;  // the run in a sandbox that refuses io_uring_setup (EPERM)
 };

@@ -175,9 +175,100 @@ TEST(progress, cut_to_the_terminals_width)
     for (std::size_t at = result.err.find("tallyx: "); at != std::string::npos;
          at = result.err.find("tallyx: ", at + 1)) {
         const std::size_t line_end = result.err.find('\r', at);
-        EXPECT_LE((line_end == std::string::npos ? result.err.size() : line_end) - at, 23u)
+        // Short of the last column, and of the two an echoed ^C takes.
+        EXPECT_LE((line_end == std::string::npos ? result.err.size() : line_end) - at, 21u)
             << testing::PrintToString(result.err.substr(at, 60));
     }
+    expect_erased(result.err);
+}
+
+// A reader of the output that goes away ends the run by SIGPIPE, as it
+// would have without a line, but with the line erased first.
+TEST(progress, erased_when_the_reader_of_the_output_goes)
+{
+    POSIX_ONLY("pseudo-terminals");
+    temporary_tree tree;
+    make_tree(tree, 3000);
+    run_settings settings = on_terminal(tree);
+    settings.closed_pipe = true;
+    const program_result result = run_tallyx({"-s", "-v", "-d", ".", "c"}, settings);
+    EXPECT_EQ(result.status, 128 + SIGPIPE);
+    expect_erased(result.err);
+    EXPECT_EQ(after_progress(result.err), "");
+}
+
+// The blanks of each erasure, in order: how many there were.
+std::vector<std::size_t> erasures(const std::string& terminal)
+{
+    std::vector<std::size_t> blanks;
+    for (std::size_t at = terminal.find("\r "); at != std::string::npos; at = terminal.find("\r ", at + 1)) {
+        const std::size_t end = terminal.find_first_not_of(' ', at + 1);
+        if (end != std::string::npos && terminal[end] == '\r') blanks.push_back(end - at - 1);
+    }
+    return blanks;
+}
+
+// The lines drawn after the given place, each without its CR.
+std::vector<std::string> lines_drawn(const std::string& terminal, std::size_t from = 0)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = terminal.find("\rtallyx: ", from); at != std::string::npos;
+         at = terminal.find("\rtallyx: ", at + 1)) {
+        const std::size_t end = terminal.find('\r', at + 1);
+        lines.push_back(terminal.substr(at + 1, (end == std::string::npos ? terminal.size() : end) - at - 1));
+    }
+    return lines;
+}
+
+// Run settings for a run that goes on for a while with a line drawn: the
+// open of one file waits 1.5 s, during which the line is redrawn.
+run_settings waiting_on_terminal(const temporary_tree& tree, int columns)
+{
+    run_settings settings = on_terminal(tree);
+    settings.threads = 2;
+    settings.terminal_columns = columns;
+    settings.open_fault = "f10.c:slow:0";
+    return settings;
+}
+
+// A terminal made narrower while the line shows: the line is erased within
+// the new width (more blanks than a row holds would wrap) and drawn again
+// to fit it.
+TEST(progress, fits_a_terminal_made_narrower)
+{
+    POSIX_ONLY("pseudo-terminals and preloaded faults");
+    temporary_tree tree;
+    make_tree(tree, 40);
+    run_settings settings = waiting_on_terminal(tree, 80);
+    settings.resize_on_progress = 30;
+    const program_result result = run_tallyx({"-s", "-d", ".", "c"}, settings);
+    if (result.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> lines = lines_drawn(result.err);
+    ASSERT_GE(lines.size(), 2u) << testing::PrintToString(result.err);
+    EXPECT_GT(lines.front().size(), 30u) << "drawn for 80 columns first";
+    EXPECT_LE(lines.back().size(), 27u) << "then for 30";
+    for (std::size_t blanks : erasures(result.err)) EXPECT_LE(blanks, 30u) << "an erasure wraps";
+    expect_erased(result.err);
+}
+
+// Stopped from the terminal (Ctrl+Z), the run takes its line off first, and
+// draws it again once it goes on.
+TEST(progress, erased_on_a_stop_and_drawn_again_on_going_on)
+{
+    POSIX_ONLY("pseudo-terminals and preloaded faults");
+    temporary_tree tree;
+    make_tree(tree, 40);
+    run_settings settings = waiting_on_terminal(tree, 80);
+    settings.stop_on_progress = true;
+    const program_result result = run_tallyx({"-s", "-d", ".", "c"}, settings);
+    if (result.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+    EXPECT_EQ(result.status, 0);
+    const std::size_t first_line = result.err.find("\rtallyx: ");
+    ASSERT_NE(first_line, std::string::npos);
+    const std::size_t erased_for_stop = result.err.find("\r ", first_line);
+    ASSERT_NE(erased_for_stop, std::string::npos) << testing::PrintToString(result.err);
+    EXPECT_FALSE(lines_drawn(result.err, erased_for_stop).empty()) << "not drawn again after the stop";
     expect_erased(result.err);
 }
 

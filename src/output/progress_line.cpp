@@ -1,5 +1,6 @@
 #include "progress_line.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,14 @@ int entries_since_look = 0;
 // How many characters the line on the terminal holds; 0 when none is shown.
 // Read by the interruption handler, which may run on any thread.
 std::atomic<int> shown_length{0};
+
+// The line was erased for a stop: it is drawn again at once when the run goes on.
+std::atomic<bool> draw_at_once{false};
+
+// What a terminal echoes of a key that interrupts or stops the run ("^C",
+// "^Z", "^\\") after the line: the line leaves room for it, so that it never
+// wraps into a row that CR cannot take back, and erasing covers it.
+constexpr int echo_room = 2;
 
 // 12345678 as 12,345,678.
 void append_count(char*& at, const char* end, long long count)
@@ -53,8 +62,14 @@ void append_bytes(char*& at, const char* end, long long bytes)
     at += std::snprintf(at, static_cast<std::size_t>(end - at), "%.1f %s", value, units[unit]);
 }
 
+// Blanks out what the line and an echo after it hold, within the terminal's
+// width now: a terminal made narrower since the line was drawn holds no more
+// of it in its last row, and more blanks than the row holds would wrap.
 void write_spaces_over(int length)
 {
+    length += echo_room;
+    const int columns = platform_terminal_columns(2);
+    if (columns > 0 && length > columns) length = columns;
     char blanks[64];
     std::memset(blanks, ' ', sizeof blanks);
     platform_write_error_now("\r", 1);
@@ -87,10 +102,12 @@ void draw(const run_totals& totals, long long bytes_read, progress_clock::time_p
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
     at += std::snprintf(at, static_cast<std::size_t>(end - at), " directories, %lld s", seconds);
     int length = static_cast<int>(at - text);
-    // Never into the last column, where a terminal may wrap: a wrapped line
-    // is one that CR cannot take back.
+    // Never into the last columns, where the terminal would wrap the line or
+    // an echo after it: a wrapped line is one that CR cannot take back. The
+    // width is asked at each draw, so that a terminal made narrower gets
+    // lines that fit it.
     const int columns = platform_terminal_columns(2);
-    if (columns > 1 && length > columns - 1) length = columns - 1;
+    if (columns > 0 && length > columns - 1 - echo_room) length = std::max(0, columns - 1 - echo_room);
     if (shown_length.load() > length) erase_on_interruption();  // a shorter line leaves no tail
     // Known before it is written: an interruption from here on erases it.
     shown_length.store(length);
@@ -100,7 +117,8 @@ void draw(const run_totals& totals, long long bytes_read, progress_clock::time_p
 void draw_if_due(const run_totals& totals, long long bytes_read)
 {
     const progress_clock::time_point now = progress_clock::now();
-    if (now < next_draw) return;
+    const bool at_once = draw_at_once.exchange(false);
+    if (now < next_draw && !at_once) return;
     draw(totals, bytes_read, now);
     next_draw = now + redraw_interval;
 }
@@ -124,6 +142,10 @@ void start_progress(bool verbose)
     next_draw = started + std::chrono::milliseconds(delay_ms);
     enabled = true;
     platform_on_interruption(erase_on_interruption);
+    platform_on_stop([] {
+        if (shown_length.load() > 0) draw_at_once.store(true);
+        erase_on_interruption();
+    });
 }
 
 void note_progress(const run_totals& totals, long long bytes_read)

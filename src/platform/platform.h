@@ -38,10 +38,17 @@ bool platform_is_terminal(int stream);
 void platform_write_error_now(const char* text, std::size_t size);
 
 // Calls handler when the run is interrupted or asked to end (SIGINT,
-// SIGTERM, SIGHUP and SIGQUIT, a console's Ctrl+C or close), before the run
-// ends as it would have; the handler may only write with
+// SIGTERM, SIGHUP and SIGQUIT, a console's Ctrl+C or close), or when a
+// write finds that standard output's reader has gone (SIGPIPE), before the
+// run ends as it would have; the handler may only write with
 // platform_write_error_now.
 void platform_on_interruption(void (*handler)());
+
+// Calls before_stop when the run is stopped from the terminal (SIGTSTP,
+// Ctrl+Z), before it stops as it would have; it may only write with
+// platform_write_error_now and set atomic flags. Nothing on systems without
+// such stops.
+void platform_on_stop(void (*before_stop)());
 
 // Runs start (which starts a thread) with those signals blocked, so that the
 // thread started never takes them: the handler then runs on the thread that

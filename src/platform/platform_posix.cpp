@@ -590,6 +590,24 @@ void platform_write_error_now(const char* text, std::size_t size)
 namespace {
 
 void (*interruption_handler)() = nullptr;
+void (*stop_handler)() = nullptr;
+
+// The signals that end the run, and those that stop it, which the counting
+// threads never take.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr int stopping_signals[] = {SIGTSTP};
+
+// Handles a signal with handler, unless it was ignored when the run began:
+// then it stays ignored.
+void handle_unless_ignored(int signal_number, void (*handler)(int))
+{
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+    struct sigaction handling {};
+    handling.sa_handler = handler;
+    sigemptyset(&handling.sa_mask);
+    sigaction(signal_number, &handling, nullptr);
+}
 
 // Runs the handler, then ends the process by the signal, as it would have ended.
 void on_signal(int signal_number)
@@ -602,27 +620,44 @@ void on_signal(int signal_number)
     raise(signal_number);
 }
 
+// Runs the stop handler and stops as the run would have; goes on here once continued.
+void on_stop_signal(int)
+{
+    const int saved = errno;
+    if (stop_handler) stop_handler();
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(SIGTSTP, &usual, nullptr);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);  // stops here, and goes on here once continued
+    handle_unless_ignored(SIGTSTP, on_stop_signal);
+    errno = saved;
+}
+
 }  // namespace
 
 void platform_on_interruption(void (*handler)())
 {
     interruption_handler = handler;
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction current {};
-        // A signal ignored when the run began stays ignored.
-        if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-        struct sigaction handling {};
-        handling.sa_handler = on_signal;
-        sigemptyset(&handling.sa_mask);
-        sigaction(signal_number, &handling, nullptr);
-    }
+    for (const int signal_number : ending_signals) handle_unless_ignored(signal_number, on_signal);
+}
+
+void platform_on_stop(void (*before_stop)())
+{
+    stop_handler = before_stop;
+    for (const int signal_number : stopping_signals) handle_unless_ignored(signal_number, on_stop_signal);
 }
 
 void platform_with_interruptions_blocked(void (*start)(void*), void* context)
 {
     sigset_t blocked, before;
     sigemptyset(&blocked);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&blocked, signal_number);
+    for (const int signal_number : ending_signals) sigaddset(&blocked, signal_number);
+    for (const int signal_number : stopping_signals) sigaddset(&blocked, signal_number);
     const bool masked = pthread_sigmask(SIG_BLOCK, &blocked, &before) == 0;
     start(context);
     if (masked) pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -485,6 +485,9 @@ void platform_on_interruption(void (*handler)())
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+// A console has no stop of the kind a POSIX terminal's Ctrl+Z is.
+void platform_on_stop(void (*)()) {}
+
 // A console's events come to a thread of their own: nothing to block.
 void platform_with_interruptions_blocked(void (*start)(void*), void* context) { start(context); }
 
