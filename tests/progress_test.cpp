@@ -120,6 +120,26 @@ TEST(progress, erased_when_a_directory_cannot_be_entered)
     EXPECT_EQ(after_progress(result.err), "");
 }
 
+// With the JSON report in a file, the message for a directory that cannot
+// be entered goes to the terminal: after the line is erased, and with the
+// name's control characters shown as '?', as the text report shows them.
+TEST(progress, json_report_message_on_the_terminal_erases_the_line_and_shows_the_name_safely)
+{
+    POSIX_ONLY("permissions and pseudo-terminals");
+    temporary_tree tree;
+    make_tree(tree, 60);
+    const std::string locked = "zlocked\x1b]0;title\x07\x1b[2J";
+    tree.make_directory(locked + "/inner");
+    chmod(tree.path(locked).c_str(), 0);
+    run_settings settings = on_terminal(tree);
+    settings.unprivileged = true;
+    settings.environment.push_back({"TALLYX_FORMAT", "json"});
+    const program_result result = run_tallyx({"-s", "-d", ".", "c"}, settings);
+    EXPECT_EQ(result.status, 254);
+    expect_erased(result.err);
+    EXPECT_EQ(after_progress(result.err), "Can't change directory to zlocked?]0;title??[2J\r\n");
+}
+
 // Whichever of the signals that end a run from the terminal comes, and on
 // whichever thread it would land, the line is erased: the counting threads
 // never take them.

@@ -23,7 +23,8 @@ void print_cannot_enter(const std::string& name) { print_out("Can't change direc
 
 void warn_cannot_enter(const std::string& name)
 {
-    std::fprintf(stderr, "Can't change directory to %s\n", name.c_str());
+    std::string scratch;
+    print_error("Can't change directory to %s\n", shown_error_name(name, scratch).c_str());
 }
 
 namespace {

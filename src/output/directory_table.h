@@ -15,7 +15,8 @@ void print_table_end();
 void print_cannot_open(const std::string& name, const char* reason);
 void print_cannot_enter(const std::string& name);
 
-// The same line on standard error, where standard output holds a JSON report.
+// The same line on standard error, where standard output holds a JSON
+// report; name as it is, shown there as standard error shows names.
 void warn_cannot_enter(const std::string& name);
 
 // A row as the format "   %5lld  %5lld      %5lld  %10s  %5lld  %5lld  %s\n"

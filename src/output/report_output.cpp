@@ -92,11 +92,15 @@ bool output_is_terminal()
     return terminal;
 }
 
-}  // namespace
-
-const std::string& shown_name(const std::string& name, std::string& scratch)
+bool error_is_terminal()
 {
-    if (!output_is_terminal()) return name;
+    static const bool terminal = platform_is_terminal(2);
+    return terminal;
+}
+
+// The name with each control character as '?'.
+const std::string& without_controls(const std::string& name, std::string& scratch)
+{
     std::size_t at = 0;
     while (at < name.size() && !control_byte(static_cast<unsigned char>(name[at])) && !c1_control_at(name, at)) ++at;
     if (at == name.size()) return name;
@@ -110,6 +114,27 @@ const std::string& shown_name(const std::string& name, std::string& scratch)
         }
     }
     return scratch;
+}
+
+}  // namespace
+
+const std::string& shown_name(const std::string& name, std::string& scratch)
+{
+    return output_is_terminal() ? without_controls(name, scratch) : name;
+}
+
+const std::string& shown_error_name(const std::string& name, std::string& scratch)
+{
+    return error_is_terminal() ? without_controls(name, scratch) : name;
+}
+
+void print_error(const char* format, ...)
+{
+    erase_progress();
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
 }
 
 void put_out_text(const char* text, std::size_t size)

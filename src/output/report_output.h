@@ -27,6 +27,15 @@ void put_out_text(const char* text, std::size_t size);
 // pipes get the bytes as they are. The result lives in scratch or in name.
 const std::string& shown_name(const std::string& name, std::string& scratch);
 
+// The same for a name that goes to standard error, as standard error is a
+// terminal or not.
+const std::string& shown_error_name(const std::string& name, std::string& scratch);
+
+// Formatted printing of a fixed text on standard error, the one way there
+// for the run's lines: the status line is erased first. Outside text is
+// only ever an argument, shown as shown_error_name shows it.
+[[gnu::format(printf, 1, 2)]] void print_error(const char* format, ...);
+
 // Writes what standard output still holds; false, with the error number
 // (0 when the C library kept none), when that fails.
 bool flush_out(int& error);

@@ -1,6 +1,7 @@
 #include "texts.h"
 
 #include <cstdio>
+#include <string>
 
 #include "output/report_output.h"
 #include "version.h"
@@ -49,20 +50,28 @@ void print_empty_extension_list()
 
 void warn_unknown_read_path(const char* setting)
 {
-    std::fprintf(stderr, "tallyx: TALLYX_IO=%s is neither read nor ring; using ring\n", setting);
+    std::string scratch;
+    print_error("tallyx: TALLYX_IO=%s is neither read nor ring; using ring\n",
+                shown_error_name(setting, scratch).c_str());
 }
 
 void warn_unknown_report_format(const char* setting)
 {
-    std::fprintf(stderr, "tallyx: TALLYX_FORMAT=%s is neither text nor json; using text\n", setting);
+    std::string scratch;
+    print_error("tallyx: TALLYX_FORMAT=%s is neither text nor json; using text\n",
+                shown_error_name(setting, scratch).c_str());
 }
 
 void warn_bad_thread_count(const char* setting, int threads)
 {
-    std::fprintf(stderr, "tallyx: TALLYX_THREADS=%s is not a positive number; using %d threads\n", setting, threads);
+    std::string scratch;
+    print_error("tallyx: TALLYX_THREADS=%s is not a positive number; using %d threads\n",
+                shown_error_name(setting, scratch).c_str(), threads);
 }
 
 void warn_bad_ring_after(const char* setting, long long files)
 {
-    std::fprintf(stderr, "tallyx: TALLYX_RING_AFTER=%s is not a number of files; using %lld\n", setting, files);
+    std::string scratch;
+    print_error("tallyx: TALLYX_RING_AFTER=%s is not a number of files; using %lld\n",
+                shown_error_name(setting, scratch).c_str(), files);
 }

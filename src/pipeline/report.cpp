@@ -72,7 +72,7 @@ void write_json_entry(report_queue& report, const report_entry& entry)
         const std::string message = "Can't change directory to " + entry.name;
         write_json_error(json, message.c_str());
         report.as_json = false;  // the document is closed
-        warn_cannot_enter(shown_name(entry.name, report.shown));
+        warn_cannot_enter(entry.name);
         break;
     }
     default: break;
