@@ -167,6 +167,43 @@ TEST(names_on_windows, start_directory_with_the_long_path_prefix_is_used_as_give
     EXPECT_EQ(result.out.find("other.c"), std::string::npos) << result.out;
 }
 
+// A relative start directory is the directory of that name as it is
+// written, as it is below the start: one named like a device, or ending in
+// a dot or a space, or reached through ".." is entered, not refused.
+TEST(start_directory_names, relative_ones_are_named_as_written)
+{
+    temporary_tree tree;
+    const char* const starts[] = {"con", "aux", "COM1.c.d", "dirdot.", "dirsp ", "con/../aux"};
+    for (const char* directory : {"con", "aux", "COM1.c.d", "dirdot.", "dirsp "}) {
+        tree.make_directory(directory);
+        tree.write(std::string(directory) + "/a.c", "int a;\n// b\n");
+    }
+    run_settings settings;
+    settings.directory = tree.root();
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        const program_result result = run_tallyx({"-v", "-d", start, "c"}, settings);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find("  a.c\n"), std::string::npos) << result.out;
+    }
+}
+
+// A start directory with the prefix of devices and their volumes (\\.\) is used
+// as it is, not turned into a UNC path.
+TEST(names_on_windows, start_directory_with_the_device_prefix_is_used_as_given)
+{
+    if (!testing_windows_binary()) GTEST_SKIP() << "the device prefix is Windows'";
+    temporary_tree tree;
+    tree.make_directory("dir");
+    tree.write("dir/inner.c", "int a;\n");
+    run_settings settings;
+    settings.directory = tree.root();
+    const program_result result = run_tallyx({"-v", "-d", "\\\\.\\" + native_path(tree.path("dir")), "c"}, settings);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("  inner.c\n"), std::string::npos) << result.out;
+}
+
 // Names reach a terminal with their control characters (C0, DEL, C1 in
 // UTF-8) shown as '?', so that a name cannot clear the screen, set the
 // title or overwrite a row; a file gets the bytes as they are.

@@ -82,10 +82,11 @@ bool working_directory(std::wstring& path)
 
 // An absolute path with the \\?\ prefix, which lifts the 260-character limit
 // and turns off the rewriting of names, so that a file named aux.c or trail.
-// is the file and not a device; it ends with a separator.
+// is the file and not a device; it ends with a separator. A path with the
+// \\.\ prefix of devices and their volumes is one of its own, and kept.
 std::wstring prefixed(std::wstring path)
 {
-    if (path.rfind(L"\\\\?\\", 0) != 0) {
+    if (path.rfind(L"\\\\?\\", 0) != 0 && path.rfind(L"\\\\.\\", 0) != 0) {
         if (path.rfind(L"\\\\", 0) == 0)
             path = L"\\\\?\\UNC\\" + path.substr(2);  // \\server\share
         else
@@ -109,8 +110,10 @@ const std::wstring& position()
     return walk_position;
 }
 
-// The walk may enter a directory that exists and is a directory; what lies
-// beyond (whether it can be listed) is the listing's to find out.
+// The walk may enter a directory that exists, is a directory and can be
+// listed: the attributes of a directory whose user may not list it are
+// read from its parent, and would let the walk count it as empty where
+// other systems cannot change into it.
 bool enter(const std::wstring& target, int& error)
 {
     const DWORD attributes = GetFileAttributesW(target.c_str());
@@ -122,7 +125,54 @@ bool enter(const std::wstring& target, int& error)
         error = ENOTDIR;
         return false;
     }
+    WIN32_FIND_DATAW entry;
+    const HANDLE listing =
+        FindFirstFileExW((target + L'*').c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (listing == INVALID_HANDLE_VALUE) {
+        const DWORD failure = GetLastError();
+        if (failure != ERROR_FILE_NOT_FOUND) {
+            error = error_number_of(failure);
+            return false;
+        }
+    } else {
+        FindClose(listing);
+    }
     walk_position = target;
+    return true;
+}
+
+// Whether a path is relative to the working directory: neither a drive's
+// ("C:..."), nor its root's ("\\..."), nor a UNC or device path.
+bool relative_to_working_directory(const std::wstring& path)
+{
+    if (path.empty() || path[0] == L'\\' || path[0] == L'/') return false;
+    return !(path.size() >= 2 && path[1] == L':');
+}
+
+// The working directory joined with a relative path as it is written: "."
+// parts dropped and ".." parts taken back, every other name kept whole, so
+// that con and dirdot. are the directories of those names, as they are
+// below the start directory, and not a device or dirdot.
+bool joined_to_working_directory(const std::wstring& relative, std::wstring& path)
+{
+    path = position();
+    if (path.empty()) return false;
+    const std::size_t root = path.find(L'\\', 4) + 1;  // past \\?\Z:\ or the share of \\?\UNC\server\share
+    std::size_t at = 0;
+    while (at <= relative.size()) {
+        std::size_t end = relative.find_first_of(L"\\/", at);
+        if (end == std::wstring::npos) end = relative.size();
+        const std::wstring part = relative.substr(at, end - at);
+        if (part == L"..") {
+            if (path.size() > root) {
+                path.pop_back();
+                path.resize(path.rfind(L'\\') + 1);
+            }
+        } else if (!part.empty() && part != L".") {
+            path += part + L'\\';
+        }
+        at = end + 1;
+    }
     return true;
 }
 
@@ -135,7 +185,9 @@ bool platform_enter_start_directory(const char* path, int& error)
     // \\?\ prefix is final already and is used as given: GetFullPathNameW
     // would drop a trailing dot or space and name another directory.
     const std::wstring wide = to_wide(path);
-    if (wide.rfind(L"\\\\?\\", 0) == 0) return enter(prefixed(wide), error);
+    if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return enter(prefixed(wide), error);
+    std::wstring joined;
+    if (relative_to_working_directory(wide) && joined_to_working_directory(wide, joined)) return enter(joined, error);
     const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (size == 0) {
         error = error_number_of(GetLastError());
