@@ -131,6 +131,12 @@ void expect_same_as_text(const json& document, const text_report& text, bool ver
     EXPECT_EQ(totals.at("c_comment").get<long long>(), text.c);
     EXPECT_EQ(totals.at("empty").get<long long>(), text.empty);
     EXPECT_EQ(totals.at("brace").get<long long>(), text.brace);
+    // The totals of the extensions add up to the totals.
+    for (const char* count : {"files", "lines", "code", "commented", "cpp_comment", "c_comment", "empty", "brace"}) {
+        long long sum = 0;
+        for (const json& extension : document.at("extension_totals")) sum += extension.at(count).get<long long>();
+        EXPECT_EQ(sum, totals.at(count).get<long long>()) << count;
+    }
 }
 #endif
 
@@ -168,6 +174,64 @@ program_result run_report(const temporary_tree& tree, int threads, bool verbose,
     std::vector<std::string> arguments = {"-s", "-d", start, "c", "h"};
     if (verbose) arguments.insert(arguments.begin(), "-v");
     return run_tallyx(arguments, settings);
+}
+
+// What a script needs of the document besides the counts: the format it
+// is in, apart from the program's version; for each file that could not
+// be opened, without -v, the path of its directory, so that two of the same
+// name are told apart; the totals of each extension, adding up to the
+// totals; and the setting taken in any case.
+TEST(json_report, names_its_format_places_files_not_opened_and_totals_each_extension)
+{
+    JSON_PARSER_NEEDED;
+    POSIX_ONLY("permissions");
+#ifdef TALLYX_TEST_JSON
+    temporary_tree tree;
+    tree.make_directory("lib");
+    tree.make_directory("other/deep");
+    tree.write("main.c", "int main(void)\n{\n    return 0; // done\n}\n");
+    tree.write("lib/util.h", "/* one */\n\nint f(void);\n");
+    tree.write("lib/secret.c", "x\n");
+    tree.write("other/deep/secret.c", "y\n");
+    tree.write("other/Upper.H", "// c\n");
+    chmod(tree.path("lib/secret.c").c_str(), 0);
+    chmod(tree.path("other/deep/secret.c").c_str(), 0);
+    for (const char* setting : {"json", "JSON", "Json"}) {
+        for (int threads : {1, 8}) {
+            SCOPED_TRACE(std::string(setting) + ", " + std::to_string(threads) + " threads");
+            run_settings settings;
+            settings.directory = tree.root();
+            settings.threads = threads;
+            settings.unprivileged = true;
+            settings.environment = {{"TALLYX_FORMAT", setting}};
+            const program_result result = run_tallyx({"-s", "-d", ".", "c", "h"}, settings);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, "");
+            const json document = json::parse(result.out);
+            EXPECT_EQ(document.at("format"), json::parse(R"({"name":"tallyx-report","version":1})"));
+            EXPECT_EQ(result.out.rfind("{\"format\":", 0), 0u) << "the format comes first";
+            const json expected_not_opened = json::parse(R"([
+                {"name":"secret.c","path":["lib"],"error":"Permission denied"},
+                {"name":"secret.c","path":["other","deep"],"error":"Permission denied"}])");
+            EXPECT_EQ(document.at("not_opened"), expected_not_opened);
+            const json& totals = document.at("totals");
+            EXPECT_EQ(totals.at("files"), 5);
+            const json& by_extension = document.at("extension_totals");
+            ASSERT_EQ(by_extension.size(), 2u);
+            EXPECT_EQ(by_extension[0].at("extension"), "c");
+            EXPECT_EQ(by_extension[1].at("extension"), "h");
+            EXPECT_EQ(by_extension[0].at("files"), 3);  // two of them not opened
+            EXPECT_EQ(by_extension[1].at("files"), 2);  // Upper.H among them
+            EXPECT_EQ(by_extension[0].at("lines"), 5);
+            EXPECT_EQ(by_extension[1].at("lines"), 6);  // a line end at a file's end counts one more, empty line
+            for (const char* count :
+                 {"files", "lines", "code", "commented", "cpp_comment", "c_comment", "empty", "brace"})
+                EXPECT_EQ(by_extension[0].at(count).get<long long>() + by_extension[1].at(count).get<long long>(),
+                          totals.at(count).get<long long>())
+                    << count;
+        }
+    }
+#endif
 }
 
 TEST(json_report, says_what_the_text_report_says_at_every_thread_count)

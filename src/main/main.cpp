@@ -54,7 +54,7 @@ namespace {
     }
     if (!completed) end_run(exit_directory_error);
     if (as_json)
-        write_json_totals(report.json, report.totals);
+        write_json_totals(report.json, report.totals, report.extensions, report.extension_totals);
     else
         print_run_summary(report.totals);
     end_run(exit_success);

@@ -165,6 +165,8 @@ void write_json_head(json_report& json, int major, int minor, int patch, const s
 {
     std::string& out = json.text;
     out += '{';
+    append_key(out, "format");
+    out += "{\"name\":\"tallyx-report\",\"version\":1},";
     append_key(out, "program");
     out += "\"tallyx\",";
     append_key(out, "version");
@@ -205,6 +207,8 @@ void write_json_directory(json_report& json, const std::string& label, const std
     put(json);
 }
 
+void write_json_directory_path(json_report& json, const std::vector<std::string>& path) { json.directory_path = path; }
+
 void write_json_directory_end(json_report& json)
 {
     json.text += "]}\n";
@@ -222,6 +226,11 @@ void write_json_file(json_report& json, const std::string& name, const line_tall
     out += '{';
     append_key(out, "name");
     append_json_text(out, name);
+    if (!json.verbose) {
+        out += ',';
+        append_key(out, "path");
+        append_json_list(out, json.directory_path);
+    }
     if (reason) {
         out += ',';
         append_key(out, "error");
@@ -233,7 +242,8 @@ void write_json_file(json_report& json, const std::string& name, const line_tall
     put(json);
 }
 
-void write_json_totals(json_report& json, const run_totals& totals)
+void write_json_totals(json_report& json, const run_totals& totals, const std::vector<std::string>& extensions,
+                       const std::vector<run_totals>& by_extension)
 {
     close_entries(json);
     std::string& out = json.text;
@@ -245,7 +255,21 @@ void write_json_totals(json_report& json, const run_totals& totals)
     append_key(out, "directories");
     append_number(out, totals.directories);
     append_counts(out, totals.lines);
-    out += "}}\n";
+    out += "},\n";
+    append_key(out, "extension_totals");
+    out += '[';
+    for (std::size_t i = 0; i < extensions.size() && i < by_extension.size(); ++i) {
+        if (i > 0) out += ',';
+        out += "\n{";
+        append_key(out, "extension");
+        append_json_text(out, extensions[i]);
+        out += ',';
+        append_key(out, "files");
+        append_number(out, by_extension[i].files);
+        append_counts(out, by_extension[i].lines);
+        out += '}';
+    }
+    out += "]}\n";
     put(json);
 }
 

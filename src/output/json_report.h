@@ -1,11 +1,15 @@
 // The report as one JSON document, written as the run goes, entry by entry,
 // in place of the text report (TALLYX_FORMAT=json). Its members, in order:
-// "program", "version", "start_directory", "extensions"; with -v
-// "directories" (each with its "label", its "path" from the start directory
-// as a list of names, and its "files": each a "name" with its counts, or
-// with the "error" it could not be opened for); without -v "not_opened" (the
-// files that could not be opened, with their "error"); then "totals", or,
-// for a run that ended early, "error" with the message that ended it.
+// "format" (the document's own "name", "tallyx-report", and "version", 1,
+// apart from the program's), "program", "version", "start_directory",
+// "extensions"; with -v "directories" (each with its "label", its "path"
+// from the start directory as a list of names, and its "files": each a
+// "name" with its counts, or with the "error" it could not be opened for);
+// without -v "not_opened" (the files that could not be opened, each with
+// the "path" of its directory as the directories carry it, and its
+// "error"); then "totals" and "extension_totals" (for each extension of
+// the command line, its files and their counts, adding up to the totals),
+// or, for a run that ended early, "error" with the message that ended it.
 //
 // A text from outside (a name, a label, an extension) is a JSON string when
 // it is UTF-8; any other is an object {"bytes": [...]} with its bytes as
@@ -19,9 +23,10 @@
 
 struct json_report {
     bool verbose = false;
-    bool in_directory = false;  // a directory's "files" array is open
-    bool first_in_list = true;  // no element yet in the list open now
-    std::string text;           // the next piece, laid out before it is written
+    std::vector<std::string> directory_path;  // without -v: of the directory whose files come now
+    bool in_directory = false;                // a directory's "files" array is open
+    bool first_in_list = true;                // no element yet in the list open now
+    std::string text;                         // the next piece, laid out before it is written
 };
 
 // A JSON value for an outside text: a string, or {"bytes": [...]}.
@@ -35,14 +40,18 @@ void write_json_head(json_report& json, int major, int minor, int patch, const s
 // A directory's table begins: its label and path.
 void write_json_directory(json_report& json, const std::string& label, const std::vector<std::string>& path);
 
+// Without -v: the files that come next are of the directory at this path.
+void write_json_directory_path(json_report& json, const std::vector<std::string>& path);
+
 // A directory's table ends.
 void write_json_directory_end(json_report& json);
 
 // A counted file, or one that could not be opened (reason not null).
 void write_json_file(json_report& json, const std::string& name, const line_tally& tally, const char* reason);
 
-// The end of a completed run: its totals, and the document closed.
-void write_json_totals(json_report& json, const run_totals& totals);
+// The end of a completed run: its totals, those of each extension, and the document closed.
+void write_json_totals(json_report& json, const run_totals& totals, const std::vector<std::string>& extensions,
+                       const std::vector<run_totals>& by_extension);
 
 // The end of a run that stops early: the message, and the document closed.
 void write_json_error(json_report& json, const char* message);

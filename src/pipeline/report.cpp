@@ -62,6 +62,7 @@ void write_json_entry(report_queue& report, const report_entry& entry)
                         report.extensions);
         break;
     case report_kind::table_header: write_json_directory(json, entry.name, entry.path); break;
+    case report_kind::directory_path: write_json_directory_path(json, entry.path); break;
     case report_kind::table_end: write_json_directory_end(json); break;
     case report_kind::file:
         if (job.fatal_message) end_with_message(job.fatal_message);
@@ -100,6 +101,30 @@ void write_text_entry(report_queue& report, const report_entry& entry)
     }
 }
 
+// Whether a file's name ends in the extension, in any ASCII case, as the selection takes it.
+bool has_extension(const std::string& name, const std::string& extension)
+{
+    if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.') return false;
+    const std::size_t start = name.size() - extension.size();
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(name[start + i]) != lower(extension[i])) return false;
+    }
+    return true;
+}
+
+// A written file adds to the totals of its extension, as it adds to the run's.
+void add_to_extension_totals(report_queue& report, const report_entry& entry)
+{
+    for (std::size_t i = 0; i < report.extensions.size(); ++i) {
+        if (!has_extension(entry.name, report.extensions[i])) continue;
+        run_totals& totals = report.extension_totals[i];
+        totals.files += 1;
+        if (!entry.job.open_error) add_tally(totals.lines, entry.job.tally);
+        return;
+    }
+}
+
 void write_entry(report_queue& report, report_entry& entry)
 {
     run_totals& totals = report.totals;
@@ -124,6 +149,7 @@ void write_entry(report_queue& report, report_entry& entry)
         add_tally(totals.lines, job.tally);
         report.bytes_read += job.bytes_read;
     }
+    if (entry.kind == report_kind::file && report.as_json) add_to_extension_totals(report, entry);
 }
 
 void write_oldest(report_queue& report)
@@ -280,6 +306,7 @@ void report_as_json(report_queue& report, bool verbose, std::vector<std::string>
     report.as_json = true;
     report.json.verbose = verbose;
     report.extensions = std::move(extensions);
+    report.extension_totals.assign(report.extensions.size(), run_totals{});
     set_last_words(close_json_with, &report);
 }
 
@@ -291,6 +318,16 @@ void report_table_header(report_queue& report, const std::string& label, const s
     report_entry& entry = add_entry(report);
     entry.kind = report_kind::table_header;
     entry.name = std::move(own_label);
+    entry.path = std::move(own_path);
+    write_ready(report);
+}
+
+void report_directory_path(report_queue& report, const std::vector<std::string>& path)
+{
+    if (!report.as_json) return;
+    std::vector<std::string> own_path = path;  // first, so that an entry is never left half made
+    report_entry& entry = add_entry(report);
+    entry.kind = report_kind::directory_path;
     entry.path = std::move(own_path);
     write_ready(report);
 }

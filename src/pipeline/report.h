@@ -26,6 +26,7 @@
 enum class report_kind {
     start,           // name: the start directory's label; the JSON report's head
     table_header,    // name: the directory's label; path: its names from the start directory
+    directory_path,  // without -v, in the JSON report: path of the directory whose files come next
     table_end,       // the blank line after a table
     file,            // name: the file; job: its count; row: print its table row
     directory,       // a directory below the start directory, taken up
@@ -70,8 +71,9 @@ struct report_queue {
     // The report as one JSON document in place of the text (TALLYX_FORMAT=json).
     bool as_json = false;
     json_report json;
-    std::vector<std::string> extensions;  // for the JSON report's head
-    counting_pool pool;                   // last: destroyed first
+    std::vector<std::string> extensions;       // for the JSON report's head
+    std::vector<run_totals> extension_totals;  // the JSON report's, one for each of extensions
+    counting_pool pool;                        // last: destroyed first
 };
 
 // A report with counting_threads counting files on the read path, its
@@ -84,6 +86,11 @@ void report_as_json(report_queue& report, bool verbose, std::vector<std::string>
 
 // Adds an entry with no file to count.
 void report_event(report_queue& report, report_kind kind, const std::string& name = {});
+
+// Without -v: the files that come next are of the directory at this path
+// (its names from the start directory), for the JSON report's files that
+// cannot be opened. Nothing for the text report.
+void report_directory_path(report_queue& report, const std::vector<std::string>& path);
 
 // Adds the header of a directory's table: its label, and its path from the
 // start directory for the JSON report.

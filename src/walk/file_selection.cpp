@@ -17,11 +17,14 @@ void process_files(const std::string& label, const std::vector<std::string>& pat
     std::string extension;
     for (std::string& name : files) {
         if (!extension_of(name, extension) || !extensions.count(extension)) continue;
-        if (options.verbose && !header_added) {
-            report_table_header(report, label, path);
+        if (!header_added) {
+            if (options.verbose)
+                report_table_header(report, label, path);
+            else
+                report_directory_path(report, path);
             header_added = true;
         }
         report_file(report, directory, std::move(name), options.verbose);
     }
-    if (header_added) report_event(report, report_kind::table_end);
+    if (header_added && options.verbose) report_event(report, report_kind::table_end);
 }
