@@ -120,6 +120,46 @@ TEST(progress, erased_when_a_directory_cannot_be_entered)
     EXPECT_EQ(after_progress(result.err), "");
 }
 
+// Settings of the line that it cannot take get a line on standard error and
+// the default, as the other settings do; those it takes, none.
+TEST(progress, settings_it_cannot_take_are_said_so)
+{
+    temporary_tree tree;
+    tree.write("a.c", "int a;\n");
+    struct setting_case {
+        const char* name;
+        const char* value;
+        const char* warning;
+    };
+    const setting_case cases[] = {
+        {"TALLYX_PROGRESS", "0", ""},
+        {"TALLYX_PROGRESS", "1", ""},
+        {"TALLYX_PROGRESS", "", ""},
+        {"TALLYX_PROGRESS", "yes", "tallyx: TALLYX_PROGRESS=yes is neither 0 nor 1; using 1\n"},
+        {"TALLYX_PROGRESS", "00", "tallyx: TALLYX_PROGRESS=00 is neither 0 nor 1; using 1\n"},
+        {"TALLYX_PROGRESS_DELAY_MS", "0", ""},
+        {"TALLYX_PROGRESS_DELAY_MS", "250", ""},
+        {"TALLYX_PROGRESS_DELAY_MS", "-5",
+         "tallyx: TALLYX_PROGRESS_DELAY_MS=-5 is not a number of milliseconds; using 1000\n"},
+        {"TALLYX_PROGRESS_DELAY_MS", "1s",
+         "tallyx: TALLYX_PROGRESS_DELAY_MS=1s is not a number of milliseconds; using 1000\n"},
+        {"TALLYX_PROGRESS_DELAY_MS", "",
+         "tallyx: TALLYX_PROGRESS_DELAY_MS= is not a number of milliseconds; using 1000\n"},
+    };
+    run_settings plain;
+    plain.directory = tree.root();
+    const program_result expected = run_tallyx({"-d", ".", "c"}, plain);
+    for (const setting_case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        run_settings settings = plain;
+        settings.environment = {{c.name, c.value}};
+        const program_result result = run_tallyx({"-d", ".", "c"}, settings);
+        EXPECT_EQ(result.err, c.warning);
+        EXPECT_EQ(result.out, expected.out);
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
 // With the JSON report in a file, the message for a directory that cannot
 // be entered goes to the terminal: after the line is erased, and with the
 // name's control characters shown as '?', as the text report shows them.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "texts.h"
 
 namespace {
 
@@ -125,19 +126,47 @@ void draw_if_due(const run_totals& totals, long long bytes_read)
 
 }  // namespace
 
-void start_progress(bool verbose)
+namespace {
+
+constexpr long default_delay_ms = 1000;
+
+// TALLYX_PROGRESS: unset, empty or 1 shows the line, 0 does not; anything
+// else gets a line on standard error and the default.
+bool progress_setting()
 {
     const char* setting = std::getenv("TALLYX_PROGRESS");
-    if (setting && std::strcmp(setting, "0") == 0) return;
-    if (!platform_is_terminal(2)) return;
+    if (!setting || !*setting || std::strcmp(setting, "1") == 0) return true;
+    if (std::strcmp(setting, "0") == 0) return false;
+    warn_bad_progress(setting);
+    return true;
+}
+
+// TALLYX_PROGRESS_DELAY_MS: a decimal number of milliseconds; anything else
+// gets a line on standard error and the default.
+long delay_setting()
+{
+    const char* setting = std::getenv("TALLYX_PROGRESS_DELAY_MS");
+    if (!setting) return default_delay_ms;
+    long value = 0;
+    bool valid = *setting != '\0';
+    for (const char* c = setting; *c && valid; ++c) {
+        valid = *c >= '0' && *c <= '9';
+        if (valid && value < 100000000L) value = value * 10 + (*c - '0');
+    }
+    if (valid) return value;
+    warn_bad_progress_delay(setting, default_delay_ms);
+    return default_delay_ms;
+}
+
+}  // namespace
+
+void start_progress(bool verbose)
+{
+    const bool wanted = progress_setting();
+    const long delay_ms = delay_setting();
+    if (!wanted || !platform_is_terminal(2)) return;
     output_on_terminal = platform_is_terminal(1);
     if (verbose && output_on_terminal) return;  // the tables show the progress
-    long delay_ms = 1000;
-    if (const char* delay = std::getenv("TALLYX_PROGRESS_DELAY_MS")) {
-        char* rest = nullptr;
-        const long value = std::strtol(delay, &rest, 10);
-        if (rest != delay && *rest == '\0' && value >= 0) delay_ms = value;
-    }
     started = progress_clock::now();
     next_draw = started + std::chrono::milliseconds(delay_ms);
     enabled = true;

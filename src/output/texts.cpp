@@ -75,3 +75,16 @@ void warn_bad_ring_after(const char* setting, long long files)
     print_error("tallyx: TALLYX_RING_AFTER=%s is not a number of files; using %lld\n",
                 shown_error_name(setting, scratch).c_str(), files);
 }
+
+void warn_bad_progress(const char* setting)
+{
+    std::string scratch;
+    print_error("tallyx: TALLYX_PROGRESS=%s is neither 0 nor 1; using 1\n", shown_error_name(setting, scratch).c_str());
+}
+
+void warn_bad_progress_delay(const char* setting, long milliseconds)
+{
+    std::string scratch;
+    print_error("tallyx: TALLYX_PROGRESS_DELAY_MS=%s is not a number of milliseconds; using %ld\n",
+                shown_error_name(setting, scratch).c_str(), milliseconds);
+}

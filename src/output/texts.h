@@ -17,3 +17,5 @@ void warn_unknown_read_path(const char* setting);
 void warn_unknown_report_format(const char* setting);
 void warn_bad_thread_count(const char* setting, int threads);
 void warn_bad_ring_after(const char* setting, long long files);
+void warn_bad_progress(const char* setting);
+void warn_bad_progress_delay(const char* setting, long milliseconds);
