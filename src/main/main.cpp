@@ -4,10 +4,8 @@
 
 #include "arguments.h"
 #include "exit_status.h"
-#include "output/extension_list.h"
 #include "output/progress_line.h"
 #include "output/report_output.h"
-#include "output/run_summary.h"
 #include "output/texts.h"
 #include "pipeline/report.h"
 #include "platform/exception_reserve.h"
@@ -26,26 +24,27 @@ namespace {
     extension_set extensions;
     platform_prepare_output();
     std::atexit(platform_restore_output);
-    // A JSON report is the whole of standard output: the banner comes only
-    // before the texts that end a run at its command line.
-    const bool as_json = report_format_setting() == report_format::json;
-    if (!as_json) print_banner();
-    read_arguments(platform_arguments(argc, argv), options, extensions, as_json ? print_banner : nullptr);
+    // A format whose banner is not first (a JSON report is the whole of
+    // standard output) has it only before the texts that end a run at its
+    // command line.
+    const report_format format = report_format_setting();
+    const bool banner_first = make_report_writer(format, false).format->banner_first;
+    if (banner_first) print_banner();
+    read_arguments(platform_arguments(argc, argv), options, extensions, banner_first ? nullptr : print_banner);
     if (extensions.empty()) {
-        if (as_json) print_banner();
+        if (!banner_first) print_banner();
         print_empty_extension_list();
         print_usage();
         end_run(exit_usage_error);
     }
-    std::vector<std::string> extensions_in_order(extensions.begin(), extensions.end());
-    if (!as_json) print_extension_list(extensions_in_order);
     report_queue report;
-    if (as_json) report_as_json(report, options.verbose, std::move(extensions_in_order));
+    write_report_with(report, make_report_writer(format, options.verbose),
+                      std::vector<std::string>(extensions.begin(), extensions.end()));
     bool completed = false;
     try {
         start_report(report, counting_thread_count(), read_path_setting());
         start_progress(options.verbose);
-        completed = process_start_directory(options, extensions, report);
+        completed = process_start_directory(walk_context{options, extensions, report});
         finish_report_for_exit(report);
     } catch (const std::bad_alloc&) {
         // Should this throw in turn, the report leaves scope with the
@@ -53,10 +52,7 @@ namespace {
         end_out_of_memory(report);
     }
     if (!completed) end_run(exit_directory_error);
-    if (as_json)
-        write_json_totals(report.json, report.totals, report.extensions, report.extension_totals);
-    else
-        print_run_summary(report.totals);
+    write_report_end(report);
     end_run(exit_success);
 }
 

@@ -2,6 +2,6 @@
 // document in place of the text report; unset, empty or "text" for the text.
 #pragma once
 
-enum class report_format { text, json };
+#include "output/report_writer.h"
 
 report_format report_format_setting();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 
-#include "output/directory_table.h"
 #include "output/progress_line.h"
 #include "output/report_output.h"
 #include "platform/exception_reserve.h"
@@ -50,53 +49,26 @@ report_entry& add_entry(report_queue& report)
     }
 }
 
-// What a file, a table or a directory that cannot be entered writes into
-// the JSON report.
-void write_json_entry(report_queue& report, const report_entry& entry)
+// What an entry writes, in the report's format.
+void write_out(report_queue& report, const report_entry& entry)
 {
-    json_report& json = report.json;
+    report_writer& writer = report.writer;
+    const report_format_procedures& format = *writer.format;
     const file_job& job = entry.job;
     switch (entry.kind) {
-    case report_kind::start:
-        write_json_head(json, tallyx_version_major, tallyx_version_minor, tallyx_version_patch, entry.name,
-                        report.extensions);
-        break;
-    case report_kind::table_header: write_json_directory(json, entry.name, entry.path); break;
-    case report_kind::directory_path: write_json_directory_path(json, entry.path); break;
-    case report_kind::table_end: write_json_directory_end(json); break;
-    case report_kind::file:
-        if (job.fatal_message) end_with_message(job.fatal_message);
-        write_json_file(json, entry.name, job.tally, job.open_error ? platform_error_text(job.open_error) : nullptr);
-        break;
-    case report_kind::cannot_enter: {
-        // The message goes to standard error too, for whoever reads the terminal.
-        const std::string message = "Can't change directory to " + entry.name;
-        write_json_error(json, message.c_str());
-        report.as_json = false;  // the document is closed
-        warn_cannot_enter(entry.name);
+    case report_kind::start: format.begin(writer, entry.name, report.extensions); break;
+    case report_kind::table_header: format.table_header(writer, entry.name, entry.path); break;
+    case report_kind::directory_path: format.directory_path(writer, entry.path); break;
+    case report_kind::table_end: format.table_end(writer); break;
+    case report_kind::file: {
+        written_file file{&entry.name, &job.tally, job.default_rule_bytes};
+        file.reason = job.open_error ? platform_error_text(job.open_error) : nullptr;
+        file.fatal_message = job.fatal_message;
+        file.row = entry.row;
+        format.file(writer, file);
         break;
     }
-    default: break;
-    }
-}
-
-// What they write into the text report.
-void write_text_entry(report_queue& report, const report_entry& entry)
-{
-    const file_job& job = entry.job;
-    switch (entry.kind) {
-    case report_kind::table_header: print_table_header(shown_name(entry.name, report.shown)); break;
-    case report_kind::table_end: print_table_end(); break;
-    case report_kind::file:
-        if (job.open_error) {
-            print_cannot_open(shown_name(entry.name, report.shown), platform_error_text(job.open_error));
-            break;
-        }
-        put_default_rule_bytes(job.default_rule_bytes);
-        if (job.fatal_message) end_with_message(job.fatal_message);
-        if (entry.row) print_table_row(job.tally, shown_name(entry.name, report.shown));
-        break;
-    case report_kind::cannot_enter: print_cannot_enter(shown_name(entry.name, report.shown)); break;
+    case report_kind::cannot_enter: format.cannot_enter(writer, entry.name); break;
     default: break;
     }
 }
@@ -141,15 +113,12 @@ void write_entry(report_queue& report, report_entry& entry)
         return;
     default: break;
     }
-    if (report.as_json)
-        write_json_entry(report, entry);
-    else
-        write_text_entry(report, entry);
+    write_out(report, entry);
     if (entry.kind == report_kind::file && !job.open_error) {
         add_tally(totals.lines, job.tally);
         report.bytes_read += job.bytes_read;
     }
-    if (entry.kind == report_kind::file && report.as_json) add_to_extension_totals(report, entry);
+    if (entry.kind == report_kind::file) add_to_extension_totals(report, entry);
 }
 
 void write_oldest(report_queue& report)
@@ -291,30 +260,32 @@ void report_event(report_queue& report, report_kind kind, const std::string& nam
 
 namespace {
 
-void close_json_with(const char* message, void* context)
+void write_last_words(const char* message, void* context)
 {
-    report_queue& report = *static_cast<report_queue*>(context);
-    if (!report.as_json) return;
-    write_json_error(report.json, message);
-    report.as_json = false;
+    report_writer& writer = static_cast<report_queue*>(context)->writer;
+    writer.format->last_words(writer, message);
 }
 
 }  // namespace
 
-void report_as_json(report_queue& report, bool verbose, std::vector<std::string> extensions)
+void write_report_with(report_queue& report, report_writer writer, std::vector<std::string> extensions)
 {
-    report.as_json = true;
-    report.json.verbose = verbose;
+    report.writer = std::move(writer);
     report.extensions = std::move(extensions);
     report.extension_totals.assign(report.extensions.size(), run_totals{});
-    set_last_words(close_json_with, &report);
+    set_last_words(write_last_words, &report);
+}
+
+void write_report_end(report_queue& report)
+{
+    report_writer& writer = report.writer;
+    writer.format->end(writer, report.totals, report.extensions, report.extension_totals);
 }
 
 void report_table_header(report_queue& report, const std::string& label, const std::vector<std::string>& path)
 {
     std::string own_label = label;  // first, so that an entry is never left half made
-    std::vector<std::string> own_path;
-    if (report.as_json) own_path = path;
+    std::vector<std::string> own_path = path;
     report_entry& entry = add_entry(report);
     entry.kind = report_kind::table_header;
     entry.name = std::move(own_label);
@@ -324,7 +295,6 @@ void report_table_header(report_queue& report, const std::string& label, const s
 
 void report_directory_path(report_queue& report, const std::vector<std::string>& path)
 {
-    if (!report.as_json) return;
     std::vector<std::string> own_path = path;  // first, so that an entry is never left half made
     report_entry& entry = add_entry(report);
     entry.kind = report_kind::directory_path;

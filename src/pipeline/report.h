@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "counting_pool.h"
-#include "output/json_report.h"
+#include "output/report_writer.h"
 #include "platform/platform.h"
 #include "scanner/line_tally.h"
 
@@ -66,13 +66,10 @@ struct report_queue {
     // while the walk is there.
     bool hold_directories = true;
     run_totals totals;
-    long long bytes_read = 0;  // of the files written
-    std::string shown;         // a name as a terminal shows it (shown_name)
-    // The report as one JSON document in place of the text (TALLYX_FORMAT=json).
-    bool as_json = false;
-    json_report json;
-    std::vector<std::string> extensions;       // for the JSON report's head
-    std::vector<run_totals> extension_totals;  // the JSON report's, one for each of extensions
+    long long bytes_read = 0;                                               // of the files written
+    report_writer writer = make_report_writer(report_format::text, false);  // the text report unless told otherwise
+    std::vector<std::string> extensions;       // of the command line, in the order the report gives them
+    std::vector<run_totals> extension_totals;  // one for each of extensions
     counting_pool pool;                        // last: destroyed first
 };
 
@@ -80,16 +77,20 @@ struct report_queue {
 // bounds sized to them and to the descriptors the process has left.
 void start_report(report_queue& report, int counting_threads, read_choice reads = {});
 
-// Makes the report a JSON document from its first entry on, whose every end
-// leaves it closed: a fatal end writes its message into it.
-void report_as_json(report_queue& report, bool verbose, std::vector<std::string> extensions);
+// Writes the report with this writer, in its format, from its first entry
+// on; a fatal end gives the writer its message first.
+void write_report_with(report_queue& report, report_writer writer, std::vector<std::string> extensions);
+
+// The end of a completed run, everything before it written: the summary, or
+// the totals and those of each extension.
+void write_report_end(report_queue& report);
 
 // Adds an entry with no file to count.
 void report_event(report_queue& report, report_kind kind, const std::string& name = {});
 
 // Without -v: the files that come next are of the directory at this path
 // (its names from the start directory), for the JSON report's files that
-// cannot be opened. Nothing for the text report.
+// cannot be opened.
 void report_directory_path(report_queue& report, const std::vector<std::string>& path);
 
 // Adds the header of a directory's table: its label, and its path from the

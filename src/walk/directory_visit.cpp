@@ -11,9 +11,10 @@ namespace {
 // The lists of a directory that the walk has entered and holds: those of
 // its node listed ahead where there is one, else its own listing. With
 // threads to list ahead, nodes are made for subdirectories that have none.
-void list_directory(const platform_directory* directory, const walk_position& position, listing_node* ahead,
-                    name_set& files, subdirectory_lists& lists, const run_options& options, report_queue& report)
+void list_directory(const walk_context& walk, const platform_directory* directory, const walk_position& position,
+                    listing_node* ahead, name_set& files, subdirectory_lists& lists)
 {
+    report_queue& report = walk.report;
     // A directory that could not be held counts as empty, listed ahead or not.
     if (listed_ahead(ahead) && directory) {
         files = std::move(ahead->files);
@@ -23,7 +24,7 @@ void list_directory(const platform_directory* directory, const walk_position& po
         // A listing that fails is tried once more, whoever made the first try, then counts as empty.
         scan_directory(directory, files, lists.names, report, failed_ahead(ahead) ? 1 : 2);
     }
-    if (!options.recursive || lists.names.empty() || !lists.below.empty() || !lists_ahead(report)) return;
+    if (!walk.options.recursive || lists.names.empty() || !lists.below.empty() || !lists_ahead(report)) return;
     try {
         lists.below = nodes_below(position.path, position.place, lists.names);
         hand_over_listings(report, lists.below);
@@ -34,13 +35,12 @@ void list_directory(const platform_directory* directory, const walk_position& po
 
 }  // namespace
 
-void process_directory(const std::string& label, const walk_position& position, listing_node* ahead,
-                       subdirectory_lists& lists, const run_options& options, const extension_set& extensions,
-                       report_queue& report)
+void process_directory(const walk_context& walk, const std::string& label, const walk_position& position,
+                       listing_node* ahead, subdirectory_lists& lists)
 {
     name_set files;
-    platform_directory* const directory = hold_walk_directory(report, listed_ahead(ahead) ? ahead : nullptr);
-    list_directory(directory, position, ahead, files, lists, options, report);
-    process_files(label, position.components, directory, files, options, extensions, report);
-    release_directory(report, directory);
+    platform_directory* const directory = hold_walk_directory(walk.report, listed_ahead(ahead) ? ahead : nullptr);
+    list_directory(walk, directory, position, ahead, files, lists);
+    process_files(walk, label, position.components, directory, files);
+    release_directory(walk.report, directory);
 }

@@ -2,8 +2,7 @@
 // its chosen files counted, and its subdirectories for the walk to go on to.
 #pragma once
 
-#include "pipeline/report.h"
-#include "run_options.h"
+#include "walk_context.h"
 #include "walk_position.h"
 
 // A directory's subdirectories in byte order, with their nodes to list ahead
@@ -18,6 +17,5 @@ struct subdirectory_lists {
 // and the directory it kept held), counts its chosen files under the label
 // and hands it back to the report. Its subdirectories go to `lists` (empty
 // when it cannot be held or listed).
-void process_directory(const std::string& label, const walk_position& position, listing_node* ahead,
-                       subdirectory_lists& lists, const run_options& options, const extension_set& extensions,
-                       report_queue& report);
+void process_directory(const walk_context& walk, const std::string& label, const walk_position& position,
+                       listing_node* ahead, subdirectory_lists& lists);

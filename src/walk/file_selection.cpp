@@ -10,13 +10,15 @@ bool extension_of(const std::string& name, std::string& extension)
     return true;
 }
 
-void process_files(const std::string& label, const std::vector<std::string>& path, const platform_directory* directory,
-                   name_set& files, const run_options& options, const extension_set& extensions, report_queue& report)
+void process_files(const walk_context& walk, const std::string& label, const std::vector<std::string>& path,
+                   const platform_directory* directory, name_set& files)
 {
+    const run_options& options = walk.options;
+    report_queue& report = walk.report;
     bool header_added = false;
     std::string extension;
     for (std::string& name : files) {
-        if (!extension_of(name, extension) || !extensions.count(extension)) continue;
+        if (!extension_of(name, extension) || !walk.extensions.count(extension)) continue;
         if (!header_added) {
             if (options.verbose)
                 report_table_header(report, label, path);

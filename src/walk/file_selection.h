@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/report.h"
-#include "run_options.h"
+#include "walk_context.h"
 
 // The text after the last dot of a name, or false when the name has no dot.
 bool extension_of(const std::string& name, std::string& extension);
@@ -15,5 +14,5 @@ bool extension_of(const std::string& name, std::string& extension);
 // the extension set; in verbose mode under a table headed by the label (and,
 // for the JSON report, the directory's path from the start directory). The
 // names of the files counted are moved into the report.
-void process_files(const std::string& label, const std::vector<std::string>& path, const platform_directory* directory,
-                   name_set& files, const run_options& options, const extension_set& extensions, report_queue& report);
+void process_files(const walk_context& walk, const std::string& label, const std::vector<std::string>& path,
+                   const platform_directory* directory, name_set& files);

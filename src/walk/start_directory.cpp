@@ -4,8 +4,10 @@
 #include "platform/platform.h"
 #include "subdirectory_walk.h"
 
-bool process_start_directory(const run_options& options, const extension_set& extensions, report_queue& report)
+bool process_start_directory(const walk_context& walk)
 {
+    const run_options& options = walk.options;
+    report_queue& report = walk.report;
     std::string label;
     int error = 0;
     const std::optional<std::string>& start_directory = options.start_directory;
@@ -23,6 +25,6 @@ bool process_start_directory(const run_options& options, const extension_set& ex
     // by its path from the start directory, held for as long as they may be.
     if (options.recursive) start_listing_ahead(report);
     subdirectory_lists lists;
-    process_directory(label, walk_position{}, nullptr, lists, options, extensions, report);
-    return options.recursive ? walk_subdirectories(lists.names, lists.below, options, extensions, report) : true;
+    process_directory(walk, label, walk_position{}, nullptr, lists);
+    return options.recursive ? walk_subdirectories(walk, lists.names, lists.below) : true;
 }

@@ -2,8 +2,7 @@
 // and, with the recursive flag, walk the directories below it.
 #pragma once
 
-#include "pipeline/report.h"
-#include "run_options.h"
+#include "walk_context.h"
 
 // False when a directory could not be entered (the report's last entry says which).
-bool process_start_directory(const run_options& options, const extension_set& extensions, report_queue& report);
+bool process_start_directory(const walk_context& walk);

@@ -28,9 +28,9 @@ bool leave_or_report(report_queue& report)
 
 }  // namespace
 
-bool walk_subdirectories(name_set& start_subdirectories, listing_nodes& start_below, const run_options& options,
-                         const extension_set& extensions, report_queue& report)
+bool walk_subdirectories(const walk_context& walk, name_set& start_subdirectories, listing_nodes& start_below)
 {
+    report_queue& report = walk.report;
     // For each directory entered, innermost last, its subdirectories and
     // how many of them are taken; below them all lies the start
     // directory's, which the caller owns. The position names the same
@@ -56,8 +56,7 @@ bool walk_subdirectories(name_set& start_subdirectories, listing_nodes& start_be
             if (!enter_or_report(siblings.names[next], ahead.get(), report)) return false;
             enter_position(position, std::move(siblings.names[next]), static_cast<std::uint32_t>(next));
             pending_sets.emplace_back();
-            process_directory(position.label, position, ahead.get(), pending_sets.back().lists, options, extensions,
-                              report);
+            process_directory(walk, position.label, position, ahead.get(), pending_sets.back().lists);
             continue;
         }
         if (pending_sets.empty()) {

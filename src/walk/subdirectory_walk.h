@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/report.h"
-#include "run_options.h"
+#include "walk_context.h"
 
 // Walks every directory below the current one, starting from its listed
 // subdirectories and their nodes to list ahead, if any (it empties both).
 // True when all were processed, with the current directory back where it
 // started; false when one could not be entered (the report's last entry
 // says which).
-bool walk_subdirectories(name_set& start_subdirectories, listing_nodes& start_below, const run_options& options,
-                         const extension_set& extensions, report_queue& report);
+bool walk_subdirectories(const walk_context& walk, name_set& start_subdirectories, listing_nodes& start_below);

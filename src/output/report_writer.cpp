@@ -1,0 +1,117 @@
+#include "report_writer.h"
+
+#include "directory_table.h"
+#include "extension_list.h"
+#include "report_output.h"
+#include "run_summary.h"
+#include "version.h"
+
+namespace {
+
+// The text report: the extension line, a table for each directory with -v,
+// the lines for what cannot be opened or entered, the summary.
+
+void text_begin(report_writer&, const std::string&, const std::vector<std::string>& extensions)
+{
+    print_extension_list(extensions);
+}
+
+void text_table_header(report_writer& writer, const std::string& label, const std::vector<std::string>&)
+{
+    print_table_header(shown_name(label, writer.shown));
+}
+
+void text_directory_path(report_writer&, const std::vector<std::string>&) {}
+
+void text_table_end(report_writer&) { print_table_end(); }
+
+void text_file(report_writer& writer, const written_file& file)
+{
+    if (file.reason) {
+        print_cannot_open(shown_name(*file.name, writer.shown), file.reason);
+        return;
+    }
+    put_default_rule_bytes(file.default_rule_bytes);
+    if (file.fatal_message) end_with_message(file.fatal_message);
+    if (file.row) print_table_row(*file.tally, shown_name(*file.name, writer.shown));
+}
+
+void text_cannot_enter(report_writer& writer, const std::string& name)
+{
+    print_cannot_enter(shown_name(name, writer.shown));
+}
+
+void text_end(report_writer&, const run_totals& totals, const std::vector<std::string>&, const std::vector<run_totals>&)
+{
+    print_run_summary(totals);
+}
+
+void text_last_words(report_writer&, const char*) {}
+
+constexpr report_format_procedures text_format = {
+    true,      text_begin,        text_table_header, text_directory_path, text_table_end,
+    text_file, text_cannot_enter, text_end,          text_last_words,
+};
+
+// The JSON report: one document, written as the run goes.
+
+void json_begin(report_writer& writer, const std::string& start_label, const std::vector<std::string>& extensions)
+{
+    write_json_head(writer.json, tallyx_version_major, tallyx_version_minor, tallyx_version_patch, start_label,
+                    extensions);
+}
+
+void json_table_header(report_writer& writer, const std::string& label, const std::vector<std::string>& path)
+{
+    write_json_directory(writer.json, label, path);
+}
+
+void json_directory_path(report_writer& writer, const std::vector<std::string>& path)
+{
+    write_json_directory_path(writer.json, path);
+}
+
+void json_table_end(report_writer& writer) { write_json_directory_end(writer.json); }
+
+void json_file(report_writer& writer, const written_file& file)
+{
+    if (file.fatal_message) end_with_message(file.fatal_message);
+    write_json_file(writer.json, *file.name, *file.tally, file.reason);
+}
+
+void json_last_words(report_writer& writer, const char* message)
+{
+    if (writer.closed) return;
+    write_json_error(writer.json, message);
+    writer.closed = true;
+}
+
+void json_cannot_enter(report_writer& writer, const std::string& name)
+{
+    // The message goes to standard error too, for whoever reads the terminal.
+    json_last_words(writer, ("Can't change directory to " + name).c_str());
+    warn_cannot_enter(name);
+}
+
+void json_end(report_writer& writer, const run_totals& totals, const std::vector<std::string>& extensions,
+              const std::vector<run_totals>& by_extension)
+{
+    write_json_totals(writer.json, totals, extensions, by_extension);
+    writer.closed = true;
+}
+
+constexpr report_format_procedures json_format = {
+    false,     json_begin,        json_table_header, json_directory_path, json_table_end,
+    json_file, json_cannot_enter, json_end,          json_last_words,
+};
+
+}  // namespace
+
+report_writer make_report_writer(report_format format, bool verbose)
+{
+    report_writer writer;
+    writer.format = format == report_format::json ? &json_format : &text_format;
+    writer.verbose = verbose;
+    writer.json.verbose = verbose;
+    return writer;
+}

@@ -1,0 +1,55 @@
+// What the report writes, in whichever format the run was asked for: one
+// writer for each format, chosen once at the start, behind one table of
+// procedures, so that nothing else asks which format the report is in and
+// a new format is one more writer here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "json_report.h"
+#include "scanner/line_tally.h"
+
+// A counted file, or one that could not be opened, as the report writes it.
+struct written_file {
+    const std::string* name;
+    const line_tally* tally;
+    long long default_rule_bytes = 0;     // LF bytes that the scanner's default rule copied
+    const char* reason = nullptr;         // why it could not be opened, or null
+    const char* fatal_message = nullptr;  // the scanner failed on it: the run ends here
+    bool row = false;                     // a verbose run: its table row
+};
+
+struct report_writer;
+
+struct report_format_procedures {
+    // The banner comes first, or only before the texts that end a run at its command line.
+    bool banner_first;
+    // The walk is to begin: the extension line, or the document's head.
+    void (*begin)(report_writer& writer, const std::string& start_label, const std::vector<std::string>& extensions);
+    // A directory's table begins (with -v), or without -v, the directory whose files come next.
+    void (*table_header)(report_writer& writer, const std::string& label, const std::vector<std::string>& path);
+    void (*directory_path)(report_writer& writer, const std::vector<std::string>& path);
+    void (*table_end)(report_writer& writer);
+    void (*file)(report_writer& writer, const written_file& file);
+    // A directory cannot be entered: the last entry of the run.
+    void (*cannot_enter)(report_writer& writer, const std::string& name);
+    // A completed run: the summary, or the totals and those of each extension.
+    void (*end)(report_writer& writer, const run_totals& totals, const std::vector<std::string>& extensions,
+                const std::vector<run_totals>& by_extension);
+    // A run that ends early with a message: what standard output gets of it first.
+    void (*last_words)(report_writer& writer, const char* message);
+};
+
+struct report_writer {
+    const report_format_procedures* format = nullptr;
+    bool verbose = false;
+    bool closed = false;  // the document is closed: nothing more is written into it
+    json_report json;     // the JSON writer's document
+    std::string shown;    // a name as it is shown, laid out here
+};
+
+enum class report_format { text, json };
+
+// The writer of a format, for a run with or without -v.
+report_writer make_report_writer(report_format format, bool verbose);
