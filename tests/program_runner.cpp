@@ -97,6 +97,11 @@ std::vector<int> suite_thread_counts()
 
 void threaded_run::SetUp() { current_thread_count = GetParam(); }
 
+bool permissions_reach_the_program()
+{
+    return !testing_windows_binary() || (running_as_root() && std::getenv("TALLYX_TEST_WINE_USER_HOME"));
+}
+
 bool testing_windows_binary() { return std::getenv("TALLYX_TEST_WINDOWS") != nullptr; }
 
 bool testing_this_build() { return std::getenv("TALLYX_TEST_COMMAND") == nullptr; }
@@ -266,6 +271,11 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         }
         if (settings.unprivileged && geteuid() == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
+            // Wine runs for that user in a prefix of its own.
+            if (const char* home = std::getenv("TALLYX_TEST_WINE_USER_HOME")) {
+                setenv("HOME", home, 1);
+                setenv("WINEPREFIX", (std::string(home) + "/prefix").c_str(), 1);
+            }
         }
         alarm(60);  // a hung run ends as a failed test, not a hung suite
         if (settings.refuse_file_ring && !refuse_io_uring_setup()) _exit(120);

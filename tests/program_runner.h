@@ -78,6 +78,15 @@ bool testing_windows_binary();
 // limit on its own memory.
 bool testing_this_build();
 
+// Whether a run dropped to an unprivileged user meets permissions: on POSIX
+// systems, and for the Windows build under Wine where the user it drops to
+// has a Wine prefix of its own (TALLYX_TEST_WINE_USER_HOME).
+bool permissions_reach_the_program();
+
+// Skips a test that needs permissions to apply to the program.
+#define PERMISSIONS_NEEDED() \
+    if (!permissions_reach_the_program()) GTEST_SKIP() << "permissions that apply to the program"
+
 // Skips a test that needs what only POSIX systems have.
 #define POSIX_ONLY(why) \
     if (testing_windows_binary()) GTEST_SKIP() << why

@@ -93,7 +93,7 @@ TEST_P(walk, chain_hidden_and_empty_directories)
 
 TEST_P(walk, directory_that_cannot_be_entered_ends_the_run)
 {
-    POSIX_ONLY("directory permissions");
+    PERMISSIONS_NEEDED();
     temporary_tree tree;
     for (const char* dir : {"a", "b/locked/inner", "b/open", "c"}) tree.make_directory(dir);
     for (const char* file : {"a/a.c", "b/b.c", "b/locked/inner/i.c", "b/open/o.c", "c/c.c"}) tree.write(file, "x");
@@ -101,6 +101,20 @@ TEST_P(walk, directory_that_cannot_be_entered_ends_the_run)
     const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"}, true);
     EXPECT_EQ(result.out, banner + listing(".c") + table("a\\", {"a.c"}) + table("b\\", {"b.c"}) +
                               "Can't change directory to locked\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 254);
+}
+
+// As the start directory, too.
+TEST_P(walk, start_directory_that_cannot_be_entered_ends_the_run)
+{
+    PERMISSIONS_NEEDED();
+    temporary_tree tree;
+    tree.make_directory("b/inner");
+    tree.write("b/inner/i.c", "x");
+    chmod(tree.path("b").c_str(), 0);
+    const program_result result = run_in(tree, {"-s", "-v", "-d", "b", "c"}, true);
+    EXPECT_EQ(result.out, banner + listing(".c") + "Can't change directory to b\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 254);
 }
