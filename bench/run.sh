@@ -217,6 +217,7 @@ cd "$work/include"
 # and the CPU time of the default there against the default on all processors.
 if command -v taskset >/dev/null && [ "$cores" -ge 2 ]; then
     for tree in include tiny; do
+        (
         cd "$work/$tree"
         read -r t1 c1 t2 c2 t3 c3 td cd_ tr1 cr1 tr2 cr2 tu1 cu1 tu2 cu2 ta ca < <(rotated_medians \
             "TALLYX_THREADS=1 taskset -c 0,1 '$tallyx' -s -c" "TALLYX_THREADS=2 taskset -c 0,1 '$tallyx' -s -c" \
@@ -230,9 +231,8 @@ if command -v taskset >/dev/null && [ "$cores" -ge 2 ]; then
         echo "   default/read() floor at 2: $(ratio "$td" "$tr2")  default/io_uring floor at 2: $(ratio "$td" "$tu2")" \
              "  user time, default on two processors/on all $cores: $(ratio "${cd_%/*}" "${ca%/*}")" \
              "(all: $ta s, cpu $ca s)"
-        cd - >/dev/null
+        )
     done
-    cd "$work/include"
     read -r t_one c_one t_default c_default < <(rotated_medians "taskset -c 0 '$tallyx' -s -c" \
                                                                "TALLYX_THREADS=1 taskset -c 0 '$tallyx' -s -c")
     echo "-- one processor (taskset -c 0), include: default: $t_one s (cpu $c_one s)   one thread:" \

@@ -14,35 +14,9 @@
 #include "expected_report.h"
 #include "platform/file_ring.h"
 #include "program_runner.h"
+#include "source_text.h"
 
 namespace {
-
-// Lines of every kind, a comment and a literal that run over block ends among them.
-std::string file_of_size(std::size_t size, unsigned seed)
-{
-    static const char* const pieces[] = {
-        "int x = 1;\n",
-        "// a C++ comment\n",
-        "/* a C\ncomment */\n",
-        "\n",
-        "{\n",
-        "}\n",
-        "  f(); /* c */ // d\n",
-        "a\r\r\n",
-        "\"a /* literal\"\n",
-        "/* long comment ",
-        "words words words words ",
-        "*/\n",
-    };
-    std::string text;
-    unsigned state = seed * 2654435761u + 1;
-    while (text.size() < size) {
-        state = state * 1103515245u + 12345u;
-        text += pieces[(state >> 16) % (sizeof pieces / sizeof *pieces)];
-    }
-    text.resize(size);
-    return text;
-}
 
 // Each side of the first block (32 KiB), the later blocks (128 KiB) and a
 // first block and one later block (160 KiB), a megabyte, and many small
@@ -54,10 +28,11 @@ void make_edge_tree(const temporary_tree& tree)
     for (const char* directory : {"a", "b", "b/c"}) {
         tree.make_directory(directory);
         for (std::size_t i = 0; i < sizeof sizes / sizeof *sizes; ++i)
-            tree.write(std::string(directory) + "/edge" + std::to_string(i) + ".c", file_of_size(sizes[i], ++seed));
+            tree.write(std::string(directory) + "/edge" + std::to_string(i) + ".c",
+                       source_text_of_size(sizes[i], ++seed));
         for (int i = 0; i < 250; ++i)
             tree.write(std::string(directory) + "/small" + std::to_string(i) + ".h",
-                       file_of_size(100 + 97 * static_cast<std::size_t>(i), ++seed));
+                       source_text_of_size(100 + 97 * static_cast<std::size_t>(i), ++seed));
     }
 }
 

@@ -16,36 +16,9 @@
 #include "fake_file_ring.h"
 #include "pipeline/file_reader.h"
 #include "platform/platform.h"
+#include "source_text.h"
 
 namespace {
-
-// Lines of every kind, and comments and literals that run over block ends.
-std::string file_of_size(std::size_t size, unsigned seed)
-{
-    static const char* const pieces[] = {
-        "int x = 1;\n",
-        "// a C++ comment\n",
-        "/* a C\ncomment */\n",
-        "\n",
-        "{\n",
-        "}\n",
-        "  f(); /* c */ // d\n",
-        "a\r\r\n",
-        "\"a /* literal\"\n",
-        "/* long comment ",
-        "words words words words ",
-        "*/\n",
-        "// cr only\r",
-    };
-    std::string text;
-    unsigned state = seed * 2654435761u + 7;
-    while (text.size() < size) {
-        state = state * 1103515245u + 12345u;
-        text += pieces[(state >> 16) % (sizeof pieces / sizeof *pieces)];
-    }
-    text.resize(size);
-    return text;
-}
 
 // A directory of files either side of every block size, small files, and
 // names that the ring cannot read: a link, a missing file, a directory.
@@ -85,7 +58,7 @@ public:
 private:
     void add(const std::string& name, std::size_t size, unsigned seed)
     {
-        std::ofstream(root_ + "/" + name, std::ios::binary) << file_of_size(size, seed);
+        std::ofstream(root_ + "/" + name, std::ios::binary) << source_text_of_size(size, seed);
         names.push_back(name);
     }
     std::string root_;

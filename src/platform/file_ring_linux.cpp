@@ -24,14 +24,7 @@
 
 #include "file_ring.h"
 #include "posix_directory.h"
-
-#if defined(__SANITIZE_THREAD__)
-#define TALLYX_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TALLYX_THREAD_SANITIZER 1
-#endif
-#endif
+#include "thread_sanitizer.h"
 
 #ifdef TALLYX_THREAD_SANITIZER
 #include <sanitizer/tsan_interface.h>

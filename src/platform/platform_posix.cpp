@@ -24,6 +24,7 @@
 
 #include "platform.h"
 #include "posix_directory.h"
+#include "thread_sanitizer.h"
 
 namespace {
 
@@ -491,14 +492,6 @@ void platform_wake_one(std::atomic<unsigned>& word) { word.notify_one(); }
 
 void platform_wake_all(std::atomic<unsigned>& word) { word.notify_all(); }
 
-#endif
-
-#if defined(__SANITIZE_THREAD__)
-#define TALLYX_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TALLYX_THREAD_SANITIZER 1
-#endif
 #endif
 
 // ThreadSanitizer refuses to start a thread under a default stack size set
