@@ -29,10 +29,12 @@ public:
         char pattern[] = "/tmp/tallyx-ring-XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         root_ = pattern;
-        const std::size_t sizes[] = {32767, 32768, 32769, 131071, 131072, 131073, 163839, 163840, 163841, 1 << 20, 0};
         unsigned seed = 0;
         for (int round = 0; round < 2; ++round)
-            for (std::size_t size : sizes) add("edge" + std::to_string(names.size()) + ".c", size, ++seed);
+            for (std::size_t size : {32767, 32768, 32769, 131071, 131072, 131073, 163839, 163840, 163841, 1 << 20, 0}) {
+                add("edge" + std::to_string(names.size()) + ".c", size, ++seed);
+                sizes.push_back(size);
+            }
         for (int i = 0; i < 80; ++i)
             add("small" + std::to_string(i) + ".h", 1 + 211 * static_cast<std::size_t>(i), ++seed);
         if (symlink("small1.h", (root_ + "/link.c").c_str()) == 0) names.push_back("link.c");
@@ -53,6 +55,7 @@ public:
     ring_tree& operator=(const ring_tree&) = delete;
 
     std::vector<std::string> names;
+    std::vector<std::size_t> sizes;  // of the files of every size edge
     platform_directory* directory = nullptr;
 
 private:
@@ -200,9 +203,13 @@ TEST(ring_reader, reads_a_larger_file_on_among_the_others)
     const fake_ring_record& seen = fake_ring_seen();
     EXPECT_GT(seen.further_reads, 0);
     EXPECT_GE(seen.most_in_flight, 8);
-    // The megabyte reads on in 128 KiB blocks, not 32 KiB ones: fewer than
-    // a file a block's worth of further reads for the whole run.
-    EXPECT_LT(seen.further_reads, 2 * 2 * ((1 << 20) / (32 * 1024)));
+    // Every file reads on in 128 KiB blocks, not its 32 KiB one: those
+    // that find no large block free wait for one. A read more than its
+    // blocks may end a file that fills them.
+    int reads_of_large_blocks = 0;
+    for (std::size_t size : tree.sizes)
+        if (size >= 32 * 1024) reads_of_large_blocks += static_cast<int>((size - 32 * 1024) / (128 * 1024)) + 1;
+    EXPECT_LE(seen.further_reads, 2 * reads_of_large_blocks);
 }
 
 }  // namespace

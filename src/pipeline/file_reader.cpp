@@ -21,7 +21,9 @@ void close_file_reader(file_reader& reader)
 void read_jobs(file_reader& reader, job_feed feed)
 {
     while (!reader.ring) {
-        if (reader.choice.path == read_path::ring && reader.counted_before_ring >= reader.choice.files_before_ring) {
+        const bool ring_due = reader.counted_before_ring >= reader.choice.files_before_ring ||
+                              reader.read_before_ring >= reader.choice.bytes_before_ring;
+        if (reader.choice.path == read_path::ring && ring_due) {
             reader.ring = open_ring_reader();
             if (!reader.ring) reader.choice.path = read_path::blocking;  // none here: not asked again
             continue;
@@ -29,8 +31,9 @@ void read_jobs(file_reader& reader, job_feed feed)
         file_job* const job = feed.take(feed.context, 0);
         if (!job) return;
         count_job(*job, reader.buffer);
-        feed.counted(feed.context, *job);
         reader.counted_before_ring += 1;
+        reader.read_before_ring += job->bytes_read;  // before it is handed back: then it may be gone
+        feed.counted(feed.context, *job);
     }
     if (read_jobs_on_ring(*reader.ring, reader.buffer, feed)) return;
     // The ring failed as a whole: the blocking calls from now on.

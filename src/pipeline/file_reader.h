@@ -12,12 +12,14 @@ enum class read_path {
 };
 
 // How a counting thread reads: the path, and on the ring path how many
-// files it counts with the blocking calls before it opens its ring. A ring
-// costs about what counting some dozens of small files does, which a short
-// run does without.
+// files it counts with the blocking calls before it opens its ring, or how
+// many bytes it reads, whichever comes first. A ring costs about what
+// counting some dozens of small files does, which a short run does without,
+// and little beside reading a few large files.
 struct read_choice {
     read_path path = read_path::ring;
     long long files_before_ring = 64;
+    long long bytes_before_ring = 4 << 20;
 };
 
 struct ring_reader;
@@ -27,6 +29,7 @@ struct file_reader {
     read_choice choice{read_path::blocking};
     ring_reader* ring = nullptr;  // once opened; none on the blocking path, or where the system gives no ring
     long long counted_before_ring = 0;
+    long long read_before_ring = 0;  // bytes
 };
 
 // A reader for the calling thread, with a block from new_input_buffer that

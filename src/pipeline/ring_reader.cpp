@@ -1,5 +1,6 @@
 #include "ring_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -17,9 +18,13 @@ constexpr unsigned files_in_flight = 16;
 constexpr std::size_t first_block_size = 32 * 1024;
 
 // Files larger than their first block read on in blocks of the blocking
-// path's size while one of these is free, else in their first block. They
-// are had with the first larger file: a tree of small files never touches them.
-constexpr unsigned large_blocks = 4;
+// path's size, as many at once as there are of these; the others wait,
+// their slots parked, for one to come free: read on in their 32 KiB first
+// blocks, a tree of large files took four times the requests of the
+// blocking path's reads. The blocks are had with the first larger file: a
+// tree of small files never touches them; without memory for them, larger
+// files read on in their first blocks.
+constexpr unsigned large_blocks = 2;
 constexpr std::size_t large_block_size = file_block_size;
 
 constexpr std::size_t block_alignment = 4096;
@@ -38,6 +43,7 @@ struct ring_slot {
     std::size_t block_size = 0;
     int large = -1;           // the large block it reads into, or -1
     bool reading_on = false;  // past its open and first read
+    bool parked = false;      // reading on, and waiting for a large block: no request in flight
     int tries = 0;            // of its read now in flight
 };
 
@@ -53,6 +59,8 @@ struct ring_reader {
     unsigned free_count = 0;
     unsigned free_large[large_blocks] = {};
     unsigned free_large_count = 0;
+    unsigned parked[files_in_flight] = {};  // slots waiting for a large block, the first to wait first
+    unsigned parked_count = 0;
 };
 
 namespace {
@@ -160,7 +168,26 @@ bool take_first_read(ring_reader& reader, const ring_outcome& outcome, unsigned 
     }
     s.reading_on = true;
     s.tries = 1;
+    if (reader.free_large_count == 0 && has_large_blocks(reader)) {
+        s.parked = true;
+        reader.parked[reader.parked_count++] = slot;
+        return true;
+    }
     return read_on(reader, slot);
+}
+
+// Parked slots read on, the first to wait first, while large blocks are free.
+bool read_on_parked(ring_reader& reader)
+{
+    unsigned resumed = 0;
+    while (resumed < reader.parked_count && reader.free_large_count > 0) {
+        const unsigned slot = reader.parked[resumed++];
+        reader.slots[slot].parked = false;
+        if (!read_on(reader, slot)) return false;
+    }
+    std::copy(reader.parked + resumed, reader.parked + reader.parked_count, reader.parked);
+    reader.parked_count -= resumed;
+    return true;
 }
 
 // The outcome of a slot's further read. False when the ring failed.
@@ -202,7 +229,8 @@ bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes
     static_assert(files_in_flight <= 32, "a bit for each slot");
     for (int i = 0; i < given; ++i) {
         const unsigned slot = outcomes[i].slot;
-        if (slot >= files_in_flight || !reader.slots[slot].job || (seen >> slot & 1u)) return false;
+        if (slot >= files_in_flight || !reader.slots[slot].job || reader.slots[slot].parked || (seen >> slot & 1u))
+            return false;
         seen |= 1u << slot;
     }
     return true;
@@ -212,6 +240,7 @@ bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes
 // start, with the blocking calls.
 bool give_up_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 {
+    reader.parked_count = 0;
     for (unsigned slot = 0; slot < files_in_flight; ++slot)
         if (reader.slots[slot].job) count_blocking(reader, slot, buffer, jobs);
     return false;
@@ -274,7 +303,7 @@ bool read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs
         bool failed = false;
         while (reader.free_count > 0 && start_next_file(reader, jobs, failed)) {
         }
-        if (failed) return give_up_ring(reader, buffer, jobs);
+        if (failed || !read_on_parked(reader)) return give_up_ring(reader, buffer, jobs);
         if (reader.free_count == files_in_flight) return true;
         int error = 0;
         const int given = platform_ring_outcomes(reader.ring, outcomes, static_cast<int>(files_in_flight), error);
