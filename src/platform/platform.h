@@ -188,8 +188,9 @@ void platform_limit_thread_stacks(std::size_t bytes);
 // and no more than a CPU quota of its control group grants. At least 1.
 int platform_available_processors();
 
-// How many threads of other processes are running or waiting to run at this
-// moment, as far as the system tells (0 where it does not).
+// How many threads of other processes are running or waiting to run when
+// the run starts (the first call), as far as the system tells (0 where it
+// does not).
 int platform_threads_running_elsewhere();
 
 // The most memory (address space) the process may have, in bytes, or 0 when

@@ -449,10 +449,15 @@ int platform_available_processors()
 int platform_threads_running_elsewhere()
 {
     // The fourth field of /proc/loadavg: running and waiting threads of the
-    // whole system, this one among them, then all there are.
-    long long running = 0, all = 0;
-    if (read_numbers("/proc/loadavg", "%*f %*f %*f %lld/%lld", running, all) != 2 || running < 1) return 0;
-    return static_cast<int>(running - 1);
+    // whole system, this one among them, then all there are. Read once, when
+    // the run starts: the thread count and the run's processors come from
+    // the same reading.
+    static const int elsewhere = [] {
+        long long running = 0, all = 0;
+        if (read_numbers("/proc/loadavg", "%*f %*f %*f %lld/%lld", running, all) != 2 || running < 1) return 0;
+        return static_cast<int>(running - 1);
+    }();
+    return elsewhere;
 }
 
 #ifdef __linux__
