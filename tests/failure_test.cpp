@@ -144,16 +144,22 @@ TEST(failures, worker_without_a_read_buffer_does_not_start)
     }
 }
 
+// Skips a test that limits the program's address space where the limit
+// cannot hold it alone, or a sanitizer's reserve would exceed it.
+#ifdef TALLYX_TEST_SANITIZED
+#define ADDRESS_SPACE_LIMITS_NEEDED() GTEST_SKIP() << "a sanitizer reserves more address space than any limit allows"
+#else
+#define ADDRESS_SPACE_LIMITS_NEEDED()   \
+    POSIX_ONLY("address space limits"); \
+    if (!testing_this_build()) GTEST_SKIP() << "the limit would hold the command that runs the program too"
+#endif
+
 // Just above what the program needs to be loaded, memory runs out before the
 // report begins, even for the exception that says so: the run still ends
 // with the out-of-memory message and status 2, never an abort.
 TEST(failures, narrowest_memory_limits_end_with_the_message)
 {
-    POSIX_ONLY("address space limits");
-    if (!testing_this_build()) GTEST_SKIP() << "the limit would hold the command that runs the program too";
-#ifdef TALLYX_TEST_SANITIZED
-    GTEST_SKIP() << "a sanitizer reserves more address space than any limit allows";
-#endif
+    ADDRESS_SPACE_LIMITS_NEEDED();
     temporary_tree tree;
     make_tree(tree, 4, 50);
     int ended = 0;
@@ -175,11 +181,7 @@ TEST(failures, narrowest_memory_limits_end_with_the_message)
 
 TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
 {
-    POSIX_ONLY("address space limits");
-    if (!testing_this_build()) GTEST_SKIP() << "the limit would hold the command that runs the program too";
-#ifdef TALLYX_TEST_SANITIZED
-    GTEST_SKIP() << "a sanitizer reserves more address space than any limit allows";
-#endif
+    ADDRESS_SPACE_LIMITS_NEEDED();
     temporary_tree tree;
     make_tree(tree, 50, 1000);  // enough names listed ahead and files waiting at 256 threads to fill a limit
     const program_result whole = run(tree, 1);
