@@ -3,7 +3,9 @@
 // summary with counts beyond 32 bits, and the walk's labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -31,6 +33,31 @@ TEST(name_set, sorted_in_unsigned_byte_order_shorter_first_without_repeats)
     name_set names = {"alpha.c", "Zeta.c", "a", "\xC3\xA9.c", "ab", "B", "a"};
     sort_names(names);
     EXPECT_EQ(names, (name_set{"B", "Zeta.c", "a", "ab", "alpha.c", "\xC3\xA9.c"}));
+}
+
+// Names that part before, at and after their eighth byte, with bytes above
+// 0x7F and repeats, come out as sorting them by memcmp and length does.
+TEST(name_set, sorted_as_their_bytes_compare_across_the_eighth_byte)
+{
+    std::mt19937 random(7);
+    const std::string stems[] = {
+        "", "f", "abcdefg", "abcdefgh", "abcdefghi", "abcdefgh\xff", "\xff\xfe\xfd\xfc\xfb\xfa\xf9"};
+    for (int round = 0; round < 200; ++round) {
+        name_set names;
+        for (int i = 0; i < 40; ++i) {
+            std::string name = stems[random() % (sizeof stems / sizeof *stems)];
+            for (unsigned extra = random() % 4; extra > 0; --extra) name += static_cast<char>(1 + random() % 255);
+            if (!name.empty()) names.push_back(name);
+        }
+        std::vector<std::string> expected(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            const int order = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+            return order != 0 ? order < 0 : a.size() < b.size();
+        });
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        sort_names(names);
+        ASSERT_EQ(names, expected) << "round " << round;
+    }
 }
 
 TEST(file_selection, extension_is_text_after_last_dot)
