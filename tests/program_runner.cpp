@@ -108,7 +108,7 @@ bool testing_this_build() { return std::getenv("TALLYX_TEST_COMMAND") == nullptr
 
 bool ring_reaches_faults()
 {
-    if (!testing_this_build()) return false;
+    if (!testing_this_build() || std::getenv("TALLYX_TEST_NO_RING")) return false;
     platform_file_ring* const ring = platform_open_file_ring(1);
     platform_close_file_ring(ring);
     return ring != nullptr;
@@ -278,7 +278,9 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
             }
         }
         alarm(60);  // a hung run ends as a failed test, not a hung suite
-        if (settings.refuse_file_ring && !refuse_io_uring_setup()) _exit(120);
+        // TALLYX_TEST_NO_RING puts every run of the suite in that sandbox.
+        const bool refuse = settings.refuse_file_ring || std::getenv("TALLYX_TEST_NO_RING");
+        if (refuse && !refuse_io_uring_setup()) _exit(120);
         execvp(argv[0], argv.data());
         _exit(123);
     }

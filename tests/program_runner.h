@@ -91,6 +91,9 @@ bool permissions_reach_the_program();
 #define POSIX_ONLY(why) \
     if (testing_windows_binary()) GTEST_SKIP() << why
 
+// With TALLYX_TEST_NO_RING set, every run is in a sandbox that refuses
+// io_uring_setup, as refuse_file_ring puts one run.
+//
 // The runs read files on the path that TALLYX_TEST_IO names (TALLYX_IO:
 // "read" or "ring"), unless a test sets TALLYX_IO in its environment; unset,
 // on the program's default.

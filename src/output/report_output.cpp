@@ -158,11 +158,10 @@ bool flush_out(int& error)
 
 void report_output_failure(int error)
 {
-    erase_progress();
     if (error != 0)
-        std::fprintf(stderr, "tallyx: cannot write standard output: %s\n", std::strerror(error));
+        print_error("tallyx: cannot write standard output: %s\n", std::strerror(error));
     else  // the C library kept no reason
-        std::fprintf(stderr, "tallyx: cannot write standard output\n");
+        print_error("tallyx: cannot write standard output\n");
 }
 
 namespace {
@@ -186,8 +185,7 @@ void end_with_message(const char* message)
     }
     int error = 0;
     if (!flush_out(error)) end_at_output_failure(error);
-    erase_progress();
-    std::fprintf(stderr, "%s\n", message);
+    print_error("%s\n", message);
     std::fflush(stderr);
     platform_restore_output();
     std::_Exit(2);  // counting threads may still be at work on files that come later

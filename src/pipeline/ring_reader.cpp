@@ -168,7 +168,8 @@ bool take_first_read(ring_reader& reader, const ring_outcome& outcome, unsigned 
     }
     s.reading_on = true;
     s.tries = 1;
-    if (reader.free_large_count == 0 && has_large_blocks(reader)) {
+    // No large block is free only once they are had: without them, read_on reads on in the first block.
+    if (reader.free_large_count == 0) {
         s.parked = true;
         reader.parked[reader.parked_count++] = slot;
         return true;
