@@ -1,9 +1,11 @@
 // The entry point: banner, arguments, extension list, the tree, the summary.
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "arguments.h"
 #include "exit_status.h"
+#include "ignore_settings.h"
 #include "output/progress_line.h"
 #include "output/report_output.h"
 #include "output/texts.h"
@@ -37,14 +39,18 @@ namespace {
         print_usage();
         end_run(exit_usage_error);
     }
+    ignore_setup ignore = ignore_settings();
+    const bool keep_going = keep_going_setting();
     report_queue report;
-    write_report_with(report, make_report_writer(format, options.verbose),
-                      std::vector<std::string>(extensions.begin(), extensions.end()));
+    report_writer writer = make_report_writer(format, options.verbose);
+    if (ignore.git) writer.ignore_rules = "git";
+    writer.exclusions = ignore.exclude_patterns;
+    write_report_with(report, std::move(writer), std::vector<std::string>(extensions.begin(), extensions.end()));
     bool completed = false;
     try {
         start_report(report, counting_thread_count(), read_path_setting());
         start_progress(options.verbose);
-        completed = process_start_directory(walk_context{options, extensions, report});
+        completed = process_start_directory(walk_context{options, extensions, report, ignore, keep_going});
         finish_report_for_exit(report);
     } catch (const std::bad_alloc&) {
         // Should this throw in turn, the report leaves scope with the
@@ -53,7 +59,7 @@ namespace {
     }
     if (!completed) end_run(exit_directory_error);
     write_report_end(report);
-    end_run(exit_success);
+    end_run(report.directories_not_entered > 0 ? exit_left_out : exit_success);
 }
 
 }  // namespace

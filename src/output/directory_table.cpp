@@ -21,6 +21,17 @@ void print_cannot_open(const std::string& name, const char* reason)
 
 void print_cannot_enter(const std::string& name) { print_out("Can't change directory to %s\n", name.c_str()); }
 
+void print_not_entered(const std::string& label, const char* reason)
+{
+    print_out("Can't change directory to %s (%s)\n", label.c_str(), reason);
+}
+
+void warn_not_entered(const std::string& label, const char* reason)
+{
+    std::string scratch;
+    print_error("Can't change directory to %s (%s)\n", shown_error_name(label, scratch).c_str(), reason);
+}
+
 void warn_cannot_enter(const std::string& name)
 {
     std::string scratch;

@@ -14,10 +14,13 @@ void print_table_end();
 
 void print_cannot_open(const std::string& name, const char* reason);
 void print_cannot_enter(const std::string& name);
+// A directory the walk goes on past: its label and why it could not be entered.
+void print_not_entered(const std::string& label, const char* reason);
 
 // The same line on standard error, where standard output holds a JSON
 // report; name as it is, shown there as standard error shows names.
 void warn_cannot_enter(const std::string& name);
+void warn_not_entered(const std::string& label, const char* reason);
 
 // A row as the format "   %5lld  %5lld      %5lld  %10s  %5lld  %5lld  %s\n"
 // gives it (the fourth field the text "%lld/%lld" of the C++ and C counts),

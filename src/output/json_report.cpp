@@ -161,7 +161,8 @@ void append_json_text(std::string& out, const std::string& text)
 }
 
 void write_json_head(json_report& json, int major, int minor, int patch, const std::string& start_label,
-                     const std::vector<std::string>& extensions)
+                     const std::vector<std::string>& extensions, const std::string& ignore_rules,
+                     const std::vector<std::string>& exclusions)
 {
     std::string& out = json.text;
     out += '{';
@@ -183,6 +184,14 @@ void write_json_head(json_report& json, int major, int minor, int patch, const s
     append_key(out, "extensions");
     append_json_list(out, extensions);
     out += ',';
+    append_key(out, "ignore");
+    out += '{';
+    append_key(out, "rules");
+    append_json_text(out, ignore_rules);
+    out += ',';
+    append_key(out, "exclude");
+    append_json_list(out, exclusions);
+    out += "},";
     append_key(out, json.verbose ? "directories" : "not_opened");
     out += "[\n";
     json.first_in_list = true;
@@ -247,6 +256,10 @@ void write_json_totals(json_report& json, const run_totals& totals, const std::v
 {
     close_entries(json);
     std::string& out = json.text;
+    append_key(out, "not_entered");
+    out += '[';
+    out += json.not_entered;
+    out += "],\n";
     append_key(out, "totals");
     out += '{';
     append_key(out, "files");
@@ -273,12 +286,30 @@ void write_json_totals(json_report& json, const run_totals& totals, const std::v
     put(json);
 }
 
-void write_json_error(json_report& json, const char* message)
+void add_json_not_entered(json_report& json, const std::vector<std::string>& path, const char* reason)
+{
+    std::string& out = json.not_entered;
+    if (!out.empty()) out += ',';
+    out += "\n{";
+    append_key(out, "path");
+    append_json_list(out, path);
+    out += ',';
+    append_key(out, "error");
+    append_fixed(out, reason);
+    out += '}';
+}
+
+void write_json_error(json_report& json, const char* message, const std::vector<std::string>* path)
 {
     close_entries(json);
     std::string& out = json.text;
     append_key(out, "error");
     append_json_text(out, message);
+    if (path) {
+        out += ',';
+        append_key(out, "error_path");
+        append_json_list(out, *path);
+    }
     out += "}\n";
     put(json);
 }

@@ -27,6 +27,7 @@ struct json_report {
     bool in_directory = false;                // a directory's "files" array is open
     bool first_in_list = true;                // no element yet in the list open now
     std::string text;                         // the next piece, laid out before it is written
+    std::string not_entered;                  // the elements of "not_entered", for the end
 };
 
 // A JSON value for an outside text: a string, or {"bytes": [...]}.
@@ -35,7 +36,8 @@ void append_json_text(std::string& out, const std::string& text);
 // The head: program, version, start directory, extensions, and the opening
 // of the list that entries go into.
 void write_json_head(json_report& json, int major, int minor, int patch, const std::string& start_label,
-                     const std::vector<std::string>& extensions);
+                     const std::vector<std::string>& extensions, const std::string& ignore_rules,
+                     const std::vector<std::string>& exclusions);
 
 // A directory's table begins: its label and path.
 void write_json_directory(json_report& json, const std::string& label, const std::vector<std::string>& path);
@@ -53,5 +55,9 @@ void write_json_file(json_report& json, const std::string& name, const line_tall
 void write_json_totals(json_report& json, const run_totals& totals, const std::vector<std::string>& extensions,
                        const std::vector<run_totals>& by_extension);
 
-// The end of a run that stops early: the message, and the document closed.
-void write_json_error(json_report& json, const char* message);
+// A directory that the walk could not enter and went on past: its path and why.
+void add_json_not_entered(json_report& json, const std::vector<std::string>& path, const char* reason);
+
+// The end of a run that stops early: the message, the path of the directory
+// it names where there is one, and the document closed.
+void write_json_error(json_report& json, const char* message, const std::vector<std::string>* path = nullptr);

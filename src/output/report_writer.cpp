@@ -36,9 +36,15 @@ void text_file(report_writer& writer, const written_file& file)
     if (file.row) print_table_row(*file.tally, shown_name(*file.name, writer.shown));
 }
 
-void text_cannot_enter(report_writer& writer, const std::string& name)
+void text_cannot_enter(report_writer& writer, const std::string& name, const std::vector<std::string>&)
 {
     print_cannot_enter(shown_name(name, writer.shown));
+}
+
+void text_not_entered(report_writer& writer, const std::string& label, const std::vector<std::string>&,
+                      const char* reason)
+{
+    print_not_entered(shown_name(label, writer.shown), reason);
 }
 
 void text_end(report_writer&, const run_totals& totals, const std::vector<std::string>&, const std::vector<run_totals>&)
@@ -49,8 +55,9 @@ void text_end(report_writer&, const run_totals& totals, const std::vector<std::s
 void text_last_words(report_writer&, const char*) {}
 
 constexpr report_format_procedures text_format = {
-    true,      text_begin,        text_table_header, text_directory_path, text_table_end,
-    text_file, text_cannot_enter, text_end,          text_last_words,
+    true,           text_begin,      text_table_header, text_directory_path,
+    text_table_end, text_file,       text_cannot_enter, text_not_entered,
+    text_end,       text_last_words,
 };
 
 // The JSON report: one document, written as the run goes.
@@ -58,7 +65,7 @@ constexpr report_format_procedures text_format = {
 void json_begin(report_writer& writer, const std::string& start_label, const std::vector<std::string>& extensions)
 {
     write_json_head(writer.json, tallyx_version_major, tallyx_version_minor, tallyx_version_patch, start_label,
-                    extensions);
+                    extensions, writer.ignore_rules, writer.exclusions);
 }
 
 void json_table_header(report_writer& writer, const std::string& label, const std::vector<std::string>& path)
@@ -86,11 +93,21 @@ void json_last_words(report_writer& writer, const char* message)
     writer.closed = true;
 }
 
-void json_cannot_enter(report_writer& writer, const std::string& name)
+void json_cannot_enter(report_writer& writer, const std::string& name, const std::vector<std::string>& path)
 {
     // The message goes to standard error too, for whoever reads the terminal.
-    json_last_words(writer, ("Can't change directory to " + name).c_str());
+    if (!writer.closed) {
+        write_json_error(writer.json, ("Can't change directory to " + name).c_str(), &path);
+        writer.closed = true;
+    }
     warn_cannot_enter(name);
+}
+
+void json_not_entered(report_writer& writer, const std::string& label, const std::vector<std::string>& path,
+                      const char* reason)
+{
+    add_json_not_entered(writer.json, path, reason);
+    warn_not_entered(label, reason);
 }
 
 void json_end(report_writer& writer, const run_totals& totals, const std::vector<std::string>& extensions,
@@ -101,8 +118,9 @@ void json_end(report_writer& writer, const run_totals& totals, const std::vector
 }
 
 constexpr report_format_procedures json_format = {
-    false,     json_begin,        json_table_header, json_directory_path, json_table_end,
-    json_file, json_cannot_enter, json_end,          json_last_words,
+    false,          json_begin,      json_table_header, json_directory_path,
+    json_table_end, json_file,       json_cannot_enter, json_not_entered,
+    json_end,       json_last_words,
 };
 
 }  // namespace

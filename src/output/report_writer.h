@@ -32,8 +32,12 @@ struct report_format_procedures {
     void (*directory_path)(report_writer& writer, const std::vector<std::string>& path);
     void (*table_end)(report_writer& writer);
     void (*file)(report_writer& writer, const written_file& file);
-    // A directory cannot be entered: the last entry of the run.
-    void (*cannot_enter)(report_writer& writer, const std::string& name);
+    // A directory cannot be entered: the last entry of the run; path: its
+    // names from the start directory, none for the start directory itself.
+    void (*cannot_enter)(report_writer& writer, const std::string& name, const std::vector<std::string>& path);
+    // A directory cannot be entered, and the walk goes on past it.
+    void (*not_entered)(report_writer& writer, const std::string& label, const std::vector<std::string>& path,
+                        const char* reason);
     // A completed run: the summary, or the totals and those of each extension.
     void (*end)(report_writer& writer, const run_totals& totals, const std::vector<std::string>& extensions,
                 const std::vector<run_totals>& by_extension);
@@ -46,7 +50,11 @@ struct report_writer {
     bool verbose = false;
     bool closed = false;  // the document is closed: nothing more is written into it
     json_report json;     // the JSON writer's document
-    std::string shown;    // a name as it is shown, laid out here
+    // What the run leaves out, for the JSON report's head: the ignore rules
+    // ("git" or "none") and the exclusions, each as given.
+    std::string ignore_rules = "none";
+    std::vector<std::string> exclusions;
+    std::string shown;  // a name as it is shown, laid out here
 };
 
 enum class report_format { text, json };

@@ -88,3 +88,17 @@ void warn_bad_progress_delay(const char* setting, long milliseconds)
     print_error("tallyx: TALLYX_PROGRESS_DELAY_MS=%s is not a number of milliseconds; using %ld\n",
                 shown_error_name(setting, scratch).c_str(), milliseconds);
 }
+
+void warn_unknown_ignore_rules(const char* setting)
+{
+    std::string scratch;
+    print_error("tallyx: TALLYX_IGNORE=%s is neither git nor none; using none\n",
+                shown_error_name(setting, scratch).c_str());
+}
+
+void warn_bad_keep_going(const char* setting)
+{
+    std::string scratch;
+    print_error("tallyx: TALLYX_KEEP_GOING=%s is neither 0 nor 1; using 0\n",
+                shown_error_name(setting, scratch).c_str());
+}

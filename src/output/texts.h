@@ -19,3 +19,5 @@ void warn_bad_thread_count(const char* setting, int threads);
 void warn_bad_ring_after(const char* setting, long long files);
 void warn_bad_progress(const char* setting);
 void warn_bad_progress_delay(const char* setting, long milliseconds);
+void warn_unknown_ignore_rules(const char* setting);
+void warn_bad_keep_going(const char* setting);

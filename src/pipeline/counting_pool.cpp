@@ -193,7 +193,7 @@ void list_here(counting_pool& pool, listing_node& node)
     listing_nodes handed;  // this thread's to hand over, once the node is the walk's
     if (listed && !node.subdirectories.empty() && room_ahead(pool.listings)) {
         try {
-            node.below = nodes_below(node.path, node.place, node.subdirectories);
+            node.below = nodes_below(node.path, node.place, node.subdirectories, node.rules);
             handed = node.below;
         } catch (const std::bad_alloc&) {
             node.below.clear();  // the walk makes nodes for them, or lists them itself

@@ -11,7 +11,7 @@ bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std:
 }
 
 listing_nodes nodes_below(const std::string& parent_path, const std::vector<std::uint32_t>& parent_place,
-                          const name_set& subdirectories)
+                          const name_set& subdirectories, const shared_rules& rules)
 {
     listing_nodes nodes;
     if (parent_place.size() >= max_listing_depth) return nodes;
@@ -21,6 +21,7 @@ listing_nodes nodes_below(const std::string& parent_path, const std::vector<std:
         node->path = parent_path.empty() ? subdirectories[i] : parent_path + '/' + subdirectories[i];
         node->place = parent_place;
         node->place.push_back(static_cast<std::uint32_t>(i));
+        node->above = rules;
         nodes.push_back(std::move(node));
     }
     return nodes;
@@ -32,7 +33,8 @@ bool take_listing(listing_node& node)
     return node.state.compare_exchange_strong(waiting, LISTING_TAKEN);
 }
 
-bool list_ahead(const platform_directory* base, listing_node& node, bool keep_directory, bool claim)
+bool list_ahead(const platform_directory* base, listing_node& node, const ignore_setup* ignore, bool keep_directory,
+                bool claim)
 {
     int error = 0;
     platform_directory* directory = nullptr;
@@ -44,7 +46,10 @@ bool list_ahead(const platform_directory* base, listing_node& node, bool keep_di
         const bool claimed = !claim || node.state.compare_exchange_strong(taken, LISTING_READING);
         if (directory && claimed) listing = platform_open_listing(directory, error);
         if (listing) listed = gather_names(listing, node.files, node.subdirectories);
+        if (listed && ignore)
+            node.rules = apply_ignore_rules(*ignore, node.above, directory, node.path, node.files, node.subdirectories);
     } catch (const std::bad_alloc&) {
+        listed = false;
         name_set().swap(node.files);
         name_set().swap(node.subdirectories);
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "directory_names.h"
+#include "ignore/directory_rules.h"
 #include "platform/platform.h"
 
 enum listing_state : int {
@@ -33,8 +34,12 @@ struct listing_node {
     std::string path;                  // from the start directory, names joined by '/'
     std::vector<std::uint32_t> place;  // its index among its siblings, and theirs of each directory above
     std::atomic<int> state{LISTING_WAITING};
+    // The ignore rules in effect in the directory above it, and, once it is
+    // listed, in itself (none where the run leaves nothing out).
+    shared_rules above;
     // Once it is done, read only after seeing the state (acquire):
-    name_set files, subdirectories;
+    shared_rules rules;
+    name_set files, subdirectories;  // without what the ignore rules leave out
     // A node for each subdirectory, in the same order, when its lister made
     // them; empty when it made none (the walk then may).
     std::vector<std::shared_ptr<listing_node>> below;
@@ -67,19 +72,22 @@ bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std:
 constexpr std::size_t max_listing_depth = 64;
 
 // A node for each subdirectory of the directory at parent_path and
-// parent_place (both empty for the start directory), in the same order;
-// none below max_listing_depth. Throws std::bad_alloc.
+// parent_place (both empty for the start directory), in the same order,
+// under the rules in effect there; none below max_listing_depth. Throws
+// std::bad_alloc.
 listing_nodes nodes_below(const std::string& parent_path, const std::vector<std::uint32_t>& parent_place,
-                          const name_set& subdirectories);
+                          const name_set& subdirectories, const shared_rules& rules = nullptr);
 
 // Takes a waiting node for the caller to list; false when somebody has
 // taken it already.
 bool take_listing(listing_node& node);
 
-// Lists a taken node from base, the held start directory, into its lists;
+// Lists a taken node from base, the held start directory, into its lists,
+// leaving out what the run's ignore rules do (none where ignore is null);
 // false on any failure, memory included, its lists then empty. With
 // keep_directory, the node keeps the directory held when it is listed.
 // With claim, the node is moved from taken to reading just before its
 // entries are read, and nothing is read where the walk has abandoned it
 // (false then); else no state is set.
-bool list_ahead(const platform_directory* base, listing_node& node, bool keep_directory = false, bool claim = false);
+bool list_ahead(const platform_directory* base, listing_node& node, const ignore_setup* ignore = nullptr,
+                bool keep_directory = false, bool claim = false);

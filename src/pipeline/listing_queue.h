@@ -21,6 +21,8 @@ struct listing_queue {
     bool closed = false;          // under lock: nothing more is added
     // The start directory, that nodes are listed from: held while there may be listers.
     platform_directory* base = nullptr;
+    // What the run leaves out of every listing, or none.
+    const ignore_setup* ignore = nullptr;
     std::atomic<long long> names_ahead{0};
     long long max_names_ahead = 1 << 18;  // some 16 MiB of names
     // Directories that nodes listed ahead keep held for the walk, and their

@@ -68,7 +68,10 @@ void write_out(report_queue& report, const report_entry& entry)
         format.file(writer, file);
         break;
     }
-    case report_kind::cannot_enter: format.cannot_enter(writer, entry.name); break;
+    case report_kind::cannot_enter: format.cannot_enter(writer, entry.name, entry.path); break;
+    case report_kind::not_entered:
+        format.not_entered(writer, entry.name, entry.path, platform_error_text(entry.error));
+        break;
     default: break;
     }
 }
@@ -107,6 +110,7 @@ void write_entry(report_queue& report, report_entry& entry)
         totals.files += 1;
         break;
     case report_kind::directory: totals.directories += 1; return;
+    case report_kind::not_entered: report.directories_not_entered += 1; break;
     case report_kind::directory_done:
         entry.directory.reset();
         report.directories_held -= 1;
@@ -282,6 +286,29 @@ void write_report_end(report_queue& report)
     writer.format->end(writer, report.totals, report.extensions, report.extension_totals);
 }
 
+void report_cannot_enter(report_queue& report, const std::string& name, const std::vector<std::string>& path)
+{
+    std::string own_name = name;  // first, so that an entry is never left half made
+    std::vector<std::string> own_path = path;
+    report_entry& entry = add_entry(report);
+    entry.kind = report_kind::cannot_enter;
+    entry.name = std::move(own_name);
+    entry.path = std::move(own_path);
+    write_ready(report);
+}
+
+void report_not_entered(report_queue& report, const std::string& label, const std::vector<std::string>& path, int error)
+{
+    std::string own_label = label;
+    std::vector<std::string> own_path = path;
+    report_entry& entry = add_entry(report);
+    entry.kind = report_kind::not_entered;
+    entry.name = std::move(own_label);
+    entry.path = std::move(own_path);
+    entry.error = error;
+    write_ready(report);
+}
+
 void report_table_header(report_queue& report, const std::string& label, const std::vector<std::string>& path)
 {
     std::string own_label = label;  // first, so that an entry is never left half made
@@ -330,7 +357,11 @@ void report_directory_done(report_queue& report, platform_directory* directory)
     write_ready(report);
 }
 
-void start_listing_ahead(report_queue& report) { start_listing_ahead(report.pool); }
+void start_listing_ahead(report_queue& report, const ignore_setup& ignore)
+{
+    if (leaves_anything_out(ignore)) report.pool.listings.ignore = &ignore;
+    start_listing_ahead(report.pool);
+}
 
 bool lists_ahead(const report_queue& report) { return lists_ahead(report.pool); }
 

@@ -31,7 +31,8 @@ enum class report_kind {
     file,            // name: the file; job: its count; row: print its table row
     directory,       // a directory below the start directory, taken up
     directory_done,  // directory: closed once every file before it is written
-    cannot_enter,    // name: the directory
+    cannot_enter,    // name: the directory; path: its names from the start directory; the run ends
+    not_entered,     // name: the directory's label; path: its names; error: why; the walk goes on
 };
 
 // Closes a held directory that its owner lets go of.
@@ -45,6 +46,7 @@ struct report_entry {
     std::string name;
     std::vector<std::string> path;
     bool row = false;
+    int error = 0;             // not_entered: why it could not be entered
     held_directory directory;  // closed when written, or with the entry on any other way out
     file_job job;
 };
@@ -66,6 +68,7 @@ struct report_queue {
     // while the walk is there.
     bool hold_directories = true;
     run_totals totals;
+    long long directories_not_entered = 0;                                  // of the entries written
     long long bytes_read = 0;                                               // of the files written
     report_writer writer = make_report_writer(report_format::text, false);  // the text report unless told otherwise
     std::vector<std::string> extensions;       // of the command line, in the order the report gives them
@@ -88,6 +91,16 @@ void write_report_end(report_queue& report);
 // Adds an entry with no file to count.
 void report_event(report_queue& report, report_kind kind, const std::string& name = {});
 
+// Adds a directory that cannot be entered, by its name and its path from the
+// start directory (its names, its own last; none for the start directory):
+// the run ends there.
+void report_cannot_enter(report_queue& report, const std::string& name, const std::vector<std::string>& path);
+
+// Adds a directory that cannot be entered, by its label and path, and the
+// error why, for a walk that goes on past it.
+void report_not_entered(report_queue& report, const std::string& label, const std::vector<std::string>& path,
+                        int error);
+
 // Without -v: the files that come next are of the directory at this path
 // (its names from the start directory), for the JSON report's files that
 // cannot be opened.
@@ -106,10 +119,11 @@ void report_file(report_queue& report, const platform_directory* directory, std:
 void report_directory_done(report_queue& report, platform_directory* directory);
 
 // Listing ahead of the walk, by the report's counting threads (see
-// counting_pool.h): from the directory the walk is in, the start directory;
+// counting_pool.h): from the directory the walk is in, the start directory,
+// leaving out what the run's ignore rules do (ignore outlives the report);
 // whether to make nodes for subdirectories; handing them over; coming to
 // one; and taking the directory it kept held, or nullptr.
-void start_listing_ahead(report_queue& report);
+void start_listing_ahead(report_queue& report, const ignore_setup& ignore);
 bool lists_ahead(const report_queue& report);
 void hand_over_listings(report_queue& report, const listing_nodes& nodes);
 bool come_to_listing(report_queue& report, listing_node& node);

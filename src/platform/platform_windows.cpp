@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "windows_directory.h"
 #include "wide_names.h"
 
 namespace {
@@ -233,11 +234,6 @@ bool platform_current_directory(std::string& path, int& error)
     return true;
 }
 
-// Windows has no descriptor for a directory to open files relative to: a held
-// directory is its full path, and its files are opened by full path.
-struct platform_directory {
-    std::wstring path;  // with the \\?\ prefix, ending with a separator
-};
 
 bool platform_enter_held_directory(const platform_directory* directory, int& error)
 {

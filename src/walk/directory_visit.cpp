@@ -5,6 +5,7 @@
 
 #include "directory_listing.h"
 #include "file_selection.h"
+#include "ignore/directory_rules.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ namespace {
 // its node listed ahead where there is one, else its own listing. With
 // threads to list ahead, nodes are made for subdirectories that have none.
 void list_directory(const walk_context& walk, const platform_directory* directory, const walk_position& position,
-                    listing_node* ahead, name_set& files, subdirectory_lists& lists)
+                    listing_node* ahead, const shared_rules& above, name_set& files, subdirectory_lists& lists)
 {
     report_queue& report = walk.report;
     // A directory that could not be held counts as empty, listed ahead or not.
@@ -20,13 +21,16 @@ void list_directory(const walk_context& walk, const platform_directory* director
         files = std::move(ahead->files);
         lists.names = std::move(ahead->subdirectories);
         lists.below = std::move(ahead->below);
+        lists.rules = std::move(ahead->rules);
     } else {
         // A listing that fails is tried once more, whoever made the first try, then counts as empty.
         scan_directory(directory, files, lists.names, report, failed_ahead(ahead) ? 1 : 2);
+        if (directory)
+            lists.rules = apply_ignore_rules(walk.ignore, above, directory, position.path, files, lists.names);
     }
     if (!walk.options.recursive || lists.names.empty() || !lists.below.empty() || !lists_ahead(report)) return;
     try {
-        lists.below = nodes_below(position.path, position.place, lists.names);
+        lists.below = nodes_below(position.path, position.place, lists.names, lists.rules);
         hand_over_listings(report, lists.below);
     } catch (const std::bad_alloc&) {
         // Whatever has no node, or was not handed over, the walk lists itself.
@@ -36,11 +40,11 @@ void list_directory(const walk_context& walk, const platform_directory* director
 }  // namespace
 
 void process_directory(const walk_context& walk, const std::string& label, const walk_position& position,
-                       listing_node* ahead, subdirectory_lists& lists)
+                       listing_node* ahead, const shared_rules& above, subdirectory_lists& lists)
 {
     name_set files;
     platform_directory* const directory = hold_walk_directory(walk.report, listed_ahead(ahead) ? ahead : nullptr);
-    list_directory(walk, directory, position, ahead, files, lists);
+    list_directory(walk, directory, position, ahead, above, files, lists);
     process_files(walk, label, position.components, directory, files);
     release_directory(walk.report, directory);
 }

@@ -1,6 +1,7 @@
 #include "start_directory.h"
 
 #include "directory_visit.h"
+#include "ignore/repository_rules.h"
 #include "platform/platform.h"
 #include "subdirectory_walk.h"
 
@@ -18,13 +19,15 @@ bool process_start_directory(const walk_context& walk)
         label.assign(1, '.');  // the current directory cannot be named
     report_event(report, report_kind::start, label);
     if (given && !platform_enter_start_directory(start_directory->c_str(), error)) {
-        report_event(report, report_kind::cannot_enter, *start_directory);
+        report_cannot_enter(report, *start_directory, {});
         return false;
     }
+    // The rules of the repository the start directory is in, found from there.
+    if (leaves_anything_out(walk.ignore)) prepare_ignore_rules(walk.ignore);
     // With threads, the directories below are listed ahead of the walk, each
     // by its path from the start directory, held for as long as they may be.
-    if (options.recursive) start_listing_ahead(report);
+    if (options.recursive) start_listing_ahead(report, walk.ignore);
     subdirectory_lists lists;
-    process_directory(walk, label, walk_position{}, nullptr, lists);
-    return options.recursive ? walk_subdirectories(walk, lists.names, lists.below) : true;
+    process_directory(walk, label, walk_position{}, nullptr, walk.ignore.above_start, lists);
+    return options.recursive ? walk_subdirectories(walk, lists) : true;
 }

@@ -1,34 +1,30 @@
 #include "subdirectory_walk.h"
 
-#include "directory_visit.h"
 #include "platform/platform.h"
 
 namespace {
 
 // Enters by name, or the directory its node listed ahead kept held, which
 // is the one listed.
-bool enter_or_report(const std::string& name, const listing_node* ahead, report_queue& report)
+bool enter(const std::string& name, const listing_node* ahead, int& error)
 {
-    int error = 0;
-    const bool entered = listed_ahead(ahead) && ahead->directory
-                             ? platform_enter_held_directory(ahead->directory, error)
-                             : platform_enter_subdirectory(name.c_str(), error);
-    if (entered) return true;
-    report_event(report, report_kind::cannot_enter, name);
-    return false;
+    return listed_ahead(ahead) && ahead->directory ? platform_enter_held_directory(ahead->directory, error)
+                                                   : platform_enter_subdirectory(name.c_str(), error);
 }
 
-bool leave_or_report(report_queue& report)
+bool leave_or_report(report_queue& report, const walk_position& position)
 {
     int error = 0;
     if (platform_leave_subdirectory(error)) return true;
-    report_event(report, report_kind::cannot_enter, "..");
+    std::vector<std::string> path = position.components;
+    path.push_back("..");
+    report_cannot_enter(report, "..", path);
     return false;
 }
 
 }  // namespace
 
-bool walk_subdirectories(const walk_context& walk, name_set& start_subdirectories, listing_nodes& start_below)
+bool walk_subdirectories(const walk_context& walk, subdirectory_lists& start_lists)
 {
     report_queue& report = walk.report;
     // For each directory entered, innermost last, its subdirectories and
@@ -41,7 +37,7 @@ bool walk_subdirectories(const walk_context& walk, name_set& start_subdirectorie
     };
     std::vector<pending_subdirectories> pending_sets;
     walk_position position;
-    subdirectory_lists start{std::move(start_subdirectories), std::move(start_below)};
+    subdirectory_lists start = std::move(start_lists);
     std::size_t start_taken = 0;
     for (;;) {
         subdirectory_lists& siblings = pending_sets.empty() ? start : pending_sets.back().lists;
@@ -53,19 +49,29 @@ bool walk_subdirectories(const walk_context& walk, name_set& start_subdirectorie
             report_event(report, report_kind::directory);
             // Its lists, where a worker listed it ahead; else the walk lists it.
             if (ahead) come_to_listing(report, *ahead);
-            if (!enter_or_report(siblings.names[next], ahead.get(), report)) return false;
+            int error = 0;
+            if (!enter(siblings.names[next], ahead.get(), error)) {
+                std::vector<std::string> path = position.components;
+                path.push_back(siblings.names[next]);
+                if (!walk.keep_going) {
+                    report_cannot_enter(report, siblings.names[next], path);
+                    return false;
+                }
+                report_not_entered(report, position.label + siblings.names[next] + '\\', path, error);
+                continue;
+            }
+            const shared_rules above = siblings.rules;
             enter_position(position, std::move(siblings.names[next]), static_cast<std::uint32_t>(next));
             pending_sets.emplace_back();
-            process_directory(walk, position.label, position, ahead.get(), pending_sets.back().lists);
+            process_directory(walk, position.label, position, ahead.get(), above, pending_sets.back().lists);
             continue;
         }
         if (pending_sets.empty()) {
-            start_subdirectories.clear();
-            start_below.clear();
+            start_lists = subdirectory_lists{};
             return true;
         }
         pending_sets.pop_back();
-        if (!leave_or_report(report)) return false;
+        if (!leave_or_report(report, position)) return false;
         leave_position(position);
     }
 }

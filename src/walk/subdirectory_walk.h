@@ -3,14 +3,13 @@
 // instead of recursion so that depth costs no call stack.
 #pragma once
 
-#include <string>
-#include <vector>
-
+#include "directory_visit.h"
 #include "walk_context.h"
 
 // Walks every directory below the current one, starting from its listed
-// subdirectories and their nodes to list ahead, if any (it empties both).
-// True when all were processed, with the current directory back where it
-// started; false when one could not be entered (the report's last entry
-// says which).
-bool walk_subdirectories(const walk_context& walk, name_set& start_subdirectories, listing_nodes& start_below);
+// subdirectories, their nodes to list ahead, if any, and the ignore rules in
+// effect in it (it empties the lists). True when all were processed, with
+// the current directory back where it started; false when one could not be
+// entered (the report's last entry says which). With keep_going, a directory
+// that cannot be entered is reported with why, and the walk goes on.
+bool walk_subdirectories(const walk_context& walk, subdirectory_lists& start_lists);
