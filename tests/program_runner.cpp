@@ -168,6 +168,8 @@ temporary_tree::~temporary_tree()
 
 void temporary_tree::write(const std::string& relative, const std::string& contents) const
 {
+    const std::size_t slash = relative.rfind('/');
+    if (slash != std::string::npos) std::filesystem::create_directories(path(relative.substr(0, slash)));
     std::ofstream out(path(relative), std::ios::binary);
     out << contents;
     if (!out) throw std::runtime_error("cannot write " + relative);

@@ -140,7 +140,7 @@ public:
 
     const std::string& root() const { return root_; }
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
-    void write(const std::string& relative, const std::string& contents) const;
+    void write(const std::string& relative, const std::string& contents) const;  // its directories made first
     void make_directory(const std::string& relative) const;
 
 private:
