@@ -234,6 +234,45 @@ TEST(json_report, names_its_format_places_files_not_opened_and_totals_each_exten
 #endif
 }
 
+// The head names what the run leaves out: the ignore rules and the
+// exclusions as given (a name that is not UTF-8 as bytes, as names are);
+// "not_entered" is there, empty, in every completed run.
+TEST(json_report, names_the_rules_it_applied)
+{
+    JSON_PARSER_NEEDED;
+#ifdef TALLYX_TEST_JSON
+    temporary_tree tree;
+    tree.write("a.c", "x\n");
+    tree.write("gen/g.c", "x\n");
+    const struct {
+        std::vector<std::pair<std::string, std::string>> environment;
+        const char* ignore;
+        long long files;
+    } cases[] = {
+        {{}, R"({"rules":"none","exclude":[]})", 2},
+        {{{"TALLYX_IGNORE", "GIT"}}, R"({"rules":"git","exclude":[]})", 2},
+        {{{"TALLYX_EXCLUDE", "gen/,a\\,b,\"q\""}}, R"({"rules":"none","exclude":["gen/","a,b","\"q\""]})", 1},
+        {{{"TALLYX_EXCLUDE", "x\xff"}, {"TALLYX_IGNORE", "git"}},
+         R"({"rules":"git","exclude":[{"bytes":[120,255]}]})",
+         2},
+    };
+    for (const auto& c : cases) {
+        if (testing_windows_binary() && std::string(c.ignore).find("bytes") != std::string::npos) continue;
+        run_settings settings;
+        settings.directory = tree.root();
+        settings.environment = c.environment;
+        settings.environment.emplace_back("TALLYX_FORMAT", "json");
+        const program_result result = run_tallyx({"-s", "-d", ".", "c"}, settings);
+        SCOPED_TRACE(result.out);
+        EXPECT_EQ(result.status, 0);
+        const json document = json::parse(result.out);
+        EXPECT_EQ(document.at("ignore"), json::parse(c.ignore));
+        EXPECT_EQ(document.at("not_entered"), json::array());
+        EXPECT_EQ(document.at("totals").at("files"), c.files);
+    }
+#endif
+}
+
 TEST(json_report, says_what_the_text_report_says_at_every_thread_count)
 {
     JSON_PARSER_NEEDED;

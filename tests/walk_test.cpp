@@ -119,6 +119,63 @@ TEST_P(walk, start_directory_that_cannot_be_entered_ends_the_run)
     EXPECT_EQ(result.status, 254);
 }
 
+// With TALLYX_KEEP_GOING=1 the walk says where it could not go and why, goes
+// on to the next directory, ends with the summary and with a status of its
+// own; the directory counts among the directories taken up.
+TEST_P(walk, directory_that_cannot_be_entered_is_passed_when_keeping_going)
+{
+    PERMISSIONS_NEEDED();
+    temporary_tree tree;
+    for (const char* dir : {"a", "b/locked/inner", "b/open", "c"}) tree.make_directory(dir);
+    for (const char* file : {"a/a.c", "b/b.c", "b/locked/inner/i.c", "b/open/o.c", "c/c.c"}) tree.write(file, "x");
+    chmod(tree.path("b/locked").c_str(), 0);
+    run_settings settings;
+    settings.unprivileged = true;
+    settings.environment = {{"TALLYX_KEEP_GOING", "1"}};
+    program_result result = run_in(tree.root(), {"-s", "-v", "-d", ".", "c"}, settings);
+    EXPECT_EQ(result.out, banner + listing(".c") + table("a\\", {"a.c"}) + table("b\\", {"b.c"}) +
+                              "Can't change directory to b\\locked\\ (Permission denied)\n" +
+                              table("b\\open\\", {"o.c"}) + table("c\\", {"c.c"}) + summary(4, 6));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 3);
+    // Without -v, the line stands where the directory comes in the walk.
+    result = run_in(tree.root(), {"-s", "-d", ".", "c"}, settings);
+    EXPECT_EQ(result.out,
+              banner + listing(".c") + "Can't change directory to b\\locked\\ (Permission denied)\n" + summary(4, 6));
+    EXPECT_EQ(result.status, 3);
+    // The JSON report lists it apart, keeps its totals, and says it on standard error too.
+    settings.environment.emplace_back("TALLYX_FORMAT", "json");
+    result = run_in(tree.root(), {"-s", "-d", ".", "c"}, settings);
+    EXPECT_NE(result.out.find("],\"not_entered\":[\n{\"path\":[\"b\",\"locked\"],\"error\":\"Permission denied\"}],\n"
+                              "\"totals\":{\"files\":4,\"directories\":6,"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.err, "Can't change directory to b\\locked\\ (Permission denied)\n");
+    EXPECT_EQ(result.status, 3);
+    // A start directory that cannot be entered leaves nothing to go on with.
+    result = run_in(tree.root(), {"-s", "-d", "b/locked", "c"}, settings);
+    EXPECT_EQ(result.status, 254);
+}
+
+// Without it, the JSON report's error names the directory by its path too.
+TEST_P(walk, directory_that_cannot_be_entered_has_its_path_in_the_json_error)
+{
+    PERMISSIONS_NEEDED();
+    temporary_tree tree;
+    tree.make_directory("b/locked");
+    tree.write("b/b.c", "x");
+    chmod(tree.path("b/locked").c_str(), 0);
+    run_settings settings;
+    settings.unprivileged = true;
+    settings.environment = {{"TALLYX_FORMAT", "json"}};
+    const program_result result = run_in(tree.root(), {"-s", "-d", ".", "c"}, settings);
+    const std::string end = "],\"error\":\"Can't change directory to locked\",\"error_path\":[\"b\",\"locked\"]}\n";
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+    EXPECT_EQ(result.err, "Can't change directory to locked\n");
+    EXPECT_EQ(result.status, 254);
+}
+
 TEST_P(walk, directory_that_cannot_be_listed_is_empty)
 {
     POSIX_ONLY("directory permissions");
