@@ -32,8 +32,8 @@ bool git_installed() { return std::system("git --version >/dev/null 2>&1") == 0;
 // home and no system configuration.
 std::string git_output(const temporary_tree& tree, const std::string& directory, const std::string& arguments)
 {
-    const std::string command = "cd '" + directory + "' && HOME='" + tree.path("home") +
-                                "' XDG_CONFIG_HOME= GIT_CONFIG_NOSYSTEM=1 git " + arguments + " 2>/dev/null";
+    const std::string command = "cd '" + directory + "' && HOME='" + tree.path("home") + "' XDG_CONFIG_HOME='" +
+                                tree.path("home/.config") + "' GIT_CONFIG_NOSYSTEM=1 git " + arguments + " 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -85,14 +85,15 @@ std::string listed(const std::set<std::string>& files)
     return text;
 }
 
-// A run in the tree's own home: the user's excludes and git's configuration are the tree's.
+// A run in the tree's own home: the user's excludes and git's configuration
+// are the tree's. Wine hands the program no HOME, but XDG_CONFIG_HOME.
 program_result run_with_home(const temporary_tree& tree, const std::string& directory,
                              const std::vector<std::string>& arguments,
                              std::vector<std::pair<std::string, std::string>> environment)
 {
     run_settings settings;
     environment.emplace_back("HOME", native_path(tree.path("home")));
-    environment.emplace_back("XDG_CONFIG_HOME", "");
+    environment.emplace_back("XDG_CONFIG_HOME", native_path(tree.path("home/.config")));
     settings.environment = std::move(environment);
     return run_in(directory, arguments, settings);
 }
@@ -215,6 +216,7 @@ TEST_P(ignore_walk, ignore_files_above_the_start_directory_apply)
 TEST_P(ignore_walk, user_excludes_file_from_git_configuration)
 {
     GIT_NEEDED();
+    POSIX_ONLY("Wine hands the program no HOME");
     temporary_tree tree;
     tree.make_directory("repo");
     git_init(tree, tree.path("repo"));
@@ -308,7 +310,9 @@ TEST_P(ignore_walk, hostile_ignore_files_cost_their_length_and_no_more)
     for (const auto& [directory, text] : files) {
         tree.write(std::string("repo/") + directory + "/.gitignore", text);
         for (const char* file : {"a.c", "long.c", "x.c", "name5.c", "b.c", "\xE9t\xE9.c"})
-            tree.write(std::string("repo/") + directory + "/" + file, "x\n");
+            if (!testing_windows_binary() ||
+                std::string(file).find('\xE9') == std::string::npos)  // names are UTF-16 there
+                tree.write(std::string("repo/") + directory + "/" + file, "x\n");
     }
     expect_same_files_as_git(tree, tree.path("repo"));
 }

@@ -35,8 +35,9 @@ bool known_class(std::string_view name)
 // Reads the bracket expression that opens at text[at] into set; the place
 // past its closing bracket, or npos when it is not closed or names an
 // unknown class. Its first member may be ']', a '-' between two members is
-// a range, and `[:name:]` a class.
-std::size_t read_bracket(std::string_view text, std::size_t at, std::bitset<256>& set)
+// a range, and `[:name:]` a class. Folding case, a letter's other case is
+// a member with it, before a negation takes the rest.
+std::size_t read_bracket(std::string_view text, std::size_t at, bool fold_case, std::bitset<256>& set)
 {
     constexpr std::size_t none = std::string_view::npos;
     std::size_t i = at + 1;
@@ -89,6 +90,12 @@ std::size_t read_bracket(std::string_view text, std::size_t at, std::bitset<256>
             ++i;
         }
     }
+    if (fold_case)
+        for (std::size_t lower = 'a'; lower <= 'z'; ++lower)
+            if (set.test(lower) || set.test(lower - 32)) {
+                set.set(lower);
+                set.set(lower - 32);
+            }
     if (negated) set.flip();
     set.reset('/');
     return i;
@@ -111,14 +118,8 @@ bool compile_part(std::string_view text, glob_pattern& pattern, glob_part& part)
             ++i;
         } else if (c == '[') {
             std::bitset<256> set;
-            const std::size_t past = read_bracket(text, i, set);
+            const std::size_t past = read_bracket(text, i, pattern.fold_case, set);
             if (past == std::string_view::npos) return false;
-            if (pattern.fold_case)
-                for (int b = 'a'; b <= 'z'; ++b)
-                    if (set.test(static_cast<std::size_t>(b)) || set.test(static_cast<std::size_t>(b - 32))) {
-                        set.set(static_cast<std::size_t>(b));
-                        set.set(static_cast<std::size_t>(b - 32));
-                    }
             part.atoms.push_back({glob_atom_kind::BYTE_SET, 0, static_cast<std::uint32_t>(pattern.sets.size())});
             pattern.sets.push_back(set);
             i = past;
