@@ -212,6 +212,56 @@ TEST_P(ignore_walk, ignore_files_above_the_start_directory_apply)
     expect_same_files_as_git(tree, tree.path("src"));
 }
 
+// Many directories, each with an ignore file that takes some of its
+// subdirectories out, so that the threads listing ahead read the ignore
+// files and leave directories out before the walk comes: the report is the
+// one-thread report at every thread count, on both read paths.
+TEST(ignore_walk_threads, same_report_at_every_thread_count_on_both_read_paths)
+{
+    temporary_tree tree;
+    tree.make_directory("home");
+    std::mt19937 random(7);
+    std::vector<std::string> directories = {""};
+    for (int i = 0; i < 300; ++i) {
+        const std::string& parent = directories[random() % directories.size()];
+        if (std::count(parent.begin(), parent.end(), '/') >= 6) continue;
+        directories.push_back(parent + "d" + std::to_string(random() % 6) + "/");
+    }
+    for (const std::string& directory : directories) {
+        std::string place = "repo/";
+        place += directory;
+        for (int i = 0; i < 4; ++i) tree.write(place + "f" + std::to_string(random() % 8) + ".c", "x\n");
+        std::string rules = "d";
+        rules += std::to_string(random() % 6);
+        rules += "/\nf";
+        rules += std::to_string(random() % 8);
+        rules += ".c\n!d5/\n";
+        tree.write(place + ".gitignore", rules);
+    }
+    tree.make_directory("repo/.git");
+    const auto run = [&](int threads, const char* io) {
+        run_settings settings;
+        settings.directory = tree.path("repo");
+        settings.threads = threads;
+        settings.environment = {{"TALLYX_IGNORE", "git"},
+                                {"TALLYX_EXCLUDE", "f7.c"},
+                                {"TALLYX_IO", io},
+                                {"XDG_CONFIG_HOME", native_path(tree.path("home/.config"))}};
+        return run_tallyx({"-s", "-v", "-d", ".", "c"}, settings);
+    };
+    const program_result one = run(1, "read");
+    ASSERT_EQ(one.status, 0);
+    ASSERT_NE(one.out.find("Directory: d"), std::string::npos);
+    for (const char* io : both_read_paths)
+        for (int threads : {2, 3, 8, 64}) {
+            SCOPED_TRACE(std::string(io) + ", " + std::to_string(threads) + " threads");
+            const program_result result = run(threads, io);
+            EXPECT_TRUE(same_report(one.out, result.out));
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.status, 0);
+        }
+}
+
 // The user's excludes file named by core.excludesFile, with a leading ~/.
 TEST_P(ignore_walk, user_excludes_file_from_git_configuration)
 {
