@@ -391,3 +391,7 @@ for tree in small include; do
     echo "$tree, -v into a file: JSON: ${t_json} s (cpu $c_json s)   text: ${t_text} s (cpu $c_text s)" \
          "  JSON/text: $(ratio "$t_json" "$t_text")"
 done
+
+echo
+echo "== 5. the ignore rules: TALLYX_IGNORE=git against the same run without it"
+bench/ignore_rules.sh "$runs"
