@@ -23,10 +23,13 @@
 #   3. inputs built to make a longest-match scanner rescan: time per byte
 #      against ordinary code of the same size, and the run's peak memory at
 #      16 threads;
-#   4. verbose output of a tree of many small files, against a quiet run.
+#   4. verbose output of a tree of many small files, against a quiet run;
+#   5. the ignore rules (bench/ignore_rules.sh): TALLYX_IGNORE=git against
+#      the same run without it.
 # Usage: [TALLYX_BENCH_PEER=other/tallyx] bench/run.sh [runs] [pathological-size-MiB] [small-files]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+project=$PWD
 runs=${1:-7}
 size_mib=${2:-64}
 small_files=${3:-100000}
@@ -394,4 +397,4 @@ done
 
 echo
 echo "== 5. the ignore rules: TALLYX_IGNORE=git against the same run without it"
-bench/ignore_rules.sh "$runs"
+"$project/bench/ignore_rules.sh" "$runs"
