@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform.h"
-#include "windows_directory.h"
 #include "wide_names.h"
+#include "windows_directory.h"
 
 namespace {
 
@@ -233,7 +233,6 @@ bool platform_current_directory(std::string& path, int& error)
     path = from_wide(here.c_str());
     return true;
 }
-
 
 bool platform_enter_held_directory(const platform_directory* directory, int& error)
 {
