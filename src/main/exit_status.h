@@ -5,7 +5,7 @@ inline constexpr int exit_success = 0;
 inline constexpr int exit_usage_error = -1;      // unknown option, no extension
 inline constexpr int exit_directory_error = -2;  // a directory could not be entered
 inline constexpr int exit_output_error = 2;      // the report could not be written
-inline constexpr int exit_left_out = 3;          // TALLYX_KEEP_GOING: the run went on past directories it could not enter
+inline constexpr int exit_left_out = 3;          // with TALLYX_KEEP_GOING: directories not entered
 
 // Flushes standard output and ends the process. A report that could not be
 // written turns a success into exit_output_error, with a message on standard error.
