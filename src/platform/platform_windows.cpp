@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "exception_reserve.h"
 #include "platform.h"
 #include "wide_names.h"
 
@@ -256,6 +257,7 @@ platform_directory* platform_hold_directory(int& error)
         }
         return new platform_directory{here};
     } catch (const std::bad_alloc&) {
+        renew_exception_reserve();
         error = ENOMEM;
         return nullptr;
     }
@@ -276,6 +278,7 @@ try {
     if (!held) error = ENOMEM;
     return held;
 } catch (const std::bad_alloc&) {
+    renew_exception_reserve();
     error = ENOMEM;
     return nullptr;
 }
@@ -305,6 +308,7 @@ directory_listing* platform_open_listing(const platform_directory* directory, in
                                            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     } catch (const std::bad_alloc&) {
         delete listing;
+        renew_exception_reserve();
         error = ENOMEM;
         return nullptr;
     }
