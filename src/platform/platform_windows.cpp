@@ -509,6 +509,16 @@ std::wstring console_text(const char* bytes, std::size_t size)
 
 }  // namespace
 
+// A pipe on Windows is written in blocking calls, which wait for its reader.
+bool platform_write_stream(int stream, const char* bytes, std::size_t size, int& error)
+{
+    std::FILE* const file = stream == 1 ? stdout : stderr;
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0) return true;
+    error = errno;
+    return false;
+}
+
 void platform_write_error_now(const char* text, std::size_t size)
 {
     const HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
