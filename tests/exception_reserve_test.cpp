@@ -56,7 +56,8 @@ TEST_F(with_reserve, failed_nothrow_allocations_leave_it)
     kept = ::operator new[](too_large, page, std::nothrow);
     EXPECT_EQ(kept, nullptr);
     EXPECT_TRUE(exception_reserve_held()) << "operator new[](size, alignment, nothrow)";
-    kept = new (std::nothrow) char[too_large];
+    const std::size_t volatile elements = too_large;  // a count known only at run time
+    kept = new (std::nothrow) char[elements];
     EXPECT_EQ(kept, nullptr);
     EXPECT_TRUE(exception_reserve_held()) << "new (std::nothrow) char[]";
 }
