@@ -95,6 +95,69 @@ TEST(failures, pipe_handed_over_non_blocking_gets_the_whole_report)
     }
 }
 
+// Standard output of every kind handed over non-blocking, read slowly: a
+// socket, a pipe that the run cannot open again as its own (it runs as
+// another user than the pipe's), a terminal, whose standard error is the
+// same description. Each write waits for room, and the whole report arrives.
+TEST(failures, non_blocking_output_of_every_kind_gets_the_whole_report)
+{
+    POSIX_ONLY("sockets, pipes and terminals");
+    temporary_tree tree;
+    make_tree(tree, 10, 1000);  // some 600 KB of report, more than a socket's buffer holds
+    run_settings plain;
+    plain.unprivileged = true;
+    const program_result whole = run(tree, 1, plain);
+    ASSERT_EQ(whole.status, 0);
+    struct output_case {
+        const char* kind;
+        bool socket, unprivileged, terminal;
+    };
+    std::vector<output_case> cases = {{"socket", true, false, false}, {"terminal", false, false, true}};
+    if (permissions_reach_the_program()) cases.push_back({"pipe of another user", false, true, false});
+    for (const output_case& c : cases) {
+        for (int threads : {1, 8}) {
+            SCOPED_TRACE(std::string(c.kind) + ", " + std::to_string(threads) + " threads");
+            run_settings settings;
+            settings.slow_reader_ms = 1;
+            settings.unprivileged = c.unprivileged;
+            settings.environment = {{"TALLYX_PROGRESS", "0"}};
+            if (c.terminal) {
+                settings.output_to_terminal = true;
+                settings.nonblocking_terminal = true;
+            } else {
+                settings.nonblocking_pipe = true;
+                settings.output_socket = c.socket;
+            }
+            const program_result result = run(tree, threads, settings);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, "");
+            EXPECT_TRUE(result.out == whole.out) << result.out.size() << " bytes of " << whole.out.size();
+        }
+    }
+}
+
+// A non-blocking socket whose reader goes while the run waits for room: the
+// run stops at once with the reason.
+TEST(failures, non_blocking_socket_whose_reader_goes_ends_the_run)
+{
+    POSIX_ONLY("sockets");
+    temporary_tree tree;
+    make_tree(tree, 10, 1000);
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        run_settings settings;
+        settings.nonblocking_pipe = true;
+        settings.output_socket = true;
+        settings.ignore_sigpipe = true;
+        settings.read_lines_then_close = 1;
+        settings.slow_reader_ms = 300;  // the socket full long before
+        const program_result result = run(tree, threads, settings);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "tallyx: cannot write standard output: Broken pipe\n");
+        EXPECT_TRUE(is_prefix(result.out, banner));
+    }
+}
+
 TEST(failures, full_device_in_the_middle_of_the_report)
 {
     temporary_tree tree;
@@ -193,6 +256,7 @@ TEST(failures, memory_limit_gives_the_one_thread_outcome_or_an_orderly_end)
         run_settings settings;
         settings.max_memory = kibibytes << 10;
         const program_result one = run(tree, 1, settings);
+        if (one.status == 127) continue;  // too little for the loader to map the program
         if (one.status == 0) {
             EXPECT_TRUE(same_report(whole.out, one.out))
                 << kibibytes << " KiB: a completed run must be the whole report";

@@ -428,6 +428,9 @@ TEST_P(ignore_walk, settings_not_understood_are_reported)
         {"TALLYX_IGNORE", "gitignore", "tallyx: TALLYX_IGNORE=gitignore is neither git nor none; using none\n"},
         {"TALLYX_KEEP_GOING", "yes", "tallyx: TALLYX_KEEP_GOING=yes is neither 0 nor 1; using 0\n"},
         {"TALLYX_IGNORE", "NONE", ""},
+        {"TALLYX_IGNORE", "", "tallyx: TALLYX_IGNORE= is neither git nor none; using none\n"},
+        {"TALLYX_KEEP_GOING", "", "tallyx: TALLYX_KEEP_GOING= is neither 0 nor 1; using 0\n"},
+        {"TALLYX_EXCLUDE", "", ""},
     };
     for (const auto& c : cases) {
         const program_result result = run_with_home(tree, tree.root(), {"-s", "c"}, {{c.name, c.value}});

@@ -348,15 +348,17 @@ TEST(json_report, format_setting)
     temporary_tree tree;
     tree.write("a.c", "int a;\n");
     const program_result text = run_report(tree, 1, true, nullptr);
-    for (const char* setting : {"", "text"}) {
+    for (const char* setting : {"text", "TEXT"}) {
         const program_result same = run_report(tree, 1, true, setting);
         EXPECT_EQ(same.out, text.out) << setting;
         EXPECT_EQ(same.err, "") << setting;
     }
-    const program_result bad = run_report(tree, 1, true, "xml");
-    EXPECT_EQ(bad.out, text.out);
-    EXPECT_EQ(bad.err, "tallyx: TALLYX_FORMAT=xml is neither text nor json; using text\n");
-    EXPECT_EQ(bad.status, 0);
+    for (const char* setting : {"xml", ""}) {
+        const program_result bad = run_report(tree, 1, true, setting);
+        EXPECT_EQ(bad.out, text.out) << setting;
+        EXPECT_EQ(bad.err, "tallyx: TALLYX_FORMAT=" + std::string(setting) + " is neither text nor json; using text\n");
+        EXPECT_EQ(bad.status, 0) << setting;
+    }
 }
 
 // Every byte string comes back from the JSON value written for it, and two

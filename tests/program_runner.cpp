@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,7 +205,10 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     const bool output_pipe = settings.read_lines_then_close >= 0 || settings.nonblocking_pipe || settings.unread_pipe ||
                              settings.closed_pipe;
     int pipe_ends[2] = {-1, -1};
-    if (output_pipe && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (output_pipe && !settings.output_socket && pipe2(pipe_ends, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    if (output_pipe && settings.output_socket && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipe_ends) != 0)
+        throw std::runtime_error("socketpair failed");
     int terminal = -1, terminal_side = -1;
     winsize size{};
     size.ws_row = 24;
@@ -219,6 +223,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
                                     : open(settings.output_to_full_device ? "/dev/full" : out_path.c_str(),
                                            O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (settings.nonblocking_pipe) fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
+        if (settings.nonblocking_terminal) fcntl(terminal_side, F_SETFL, fcntl(terminal_side, F_GETFL) | O_NONBLOCK);
         if (settings.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = open("/dev/null", O_RDONLY);
@@ -296,7 +301,9 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         char block[4096];
         ssize_t count;
         // The run holds the terminal until it ends; then reading fails (EIO).
-        while ((count = read(terminal, block, sizeof block)) > 0) {
+        for (;;) {
+            if (settings.nonblocking_terminal) usleep(static_cast<useconds_t>(settings.slow_reader_ms) * 1000);
+            if ((count = read(terminal, block, sizeof block)) <= 0) break;
             on_terminal.append(block, static_cast<std::size_t>(count));
             if (settings.signal_on_progress && !signalled && on_terminal.find("tallyx: ") != std::string::npos) {
                 kill(child, settings.signal_on_progress);
@@ -328,9 +335,13 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
             piped += byte;
             if (byte == '\n') ++lines;
         }
-        if (settings.read_lines_then_close >= 0) close(pipe_ends[0]);
+        if (settings.read_lines_then_close >= 0) {
+            usleep(static_cast<useconds_t>(settings.slow_reader_ms) * 1000);
+            close(pipe_ends[0]);
+            pipe_ends[0] = -1;
+        }
     }
-    if (settings.nonblocking_pipe && settings.slow_reader_ms > 0) {
+    if (settings.nonblocking_pipe && settings.slow_reader_ms > 0 && pipe_ends[0] >= 0) {
         char block[4096];
         ssize_t count;
         do {
@@ -340,7 +351,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         } while (count > 0);
     }
     if (!reaped) waitpid(child, &wait_status, 0);
-    if (settings.nonblocking_pipe || settings.unread_pipe) {
+    if ((settings.nonblocking_pipe || settings.unread_pipe) && pipe_ends[0] >= 0) {
         char block[4096];
         ssize_t count;
         while ((count = read(pipe_ends[0], block, sizeof block)) > 0)

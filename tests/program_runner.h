@@ -41,7 +41,9 @@ struct run_settings {
     // closes it; -1: not a pipe. The output is what was read.
     int read_lines_then_close = -1;
     bool nonblocking_pipe = false;  // standard output a non-blocking pipe, read only after the run,
-    int slow_reader_ms = 0;         // or, when set, 4 KiB at a time with this pause before each
+    int slow_reader_ms = 0;         // or, when set, 4 KiB at a time with this pause before each;
+                                    // with read_lines_then_close, the pause before the close
+    bool output_socket = false;     // with a pipe setting: a socket of a socketpair in place of the pipe
     bool unread_pipe = false;       // standard output a pipe that is read only after the run
     bool ignore_sigpipe = false;    // the run starts with SIGPIPE ignored
     std::size_t max_memory = 0;     // a limit on the run's address space in bytes; 0: none
@@ -52,6 +54,9 @@ struct run_settings {
     // Standard output and error both one pseudo-terminal, as a user's; the
     // output is all that came to it, each CR LF read back as LF.
     bool output_to_terminal = false;
+    // With output_to_terminal: the terminal handed over non-blocking, and read with the pause of
+    // slow_reader_ms before each read.
+    bool nonblocking_terminal = false;
     int signal_on_progress = 0;     // with error_to_terminal: sent once the progress line shows
     int resize_on_progress = 0;     // with error_to_terminal: the terminal's new width once the line shows (SIGWINCH)
     bool stop_on_progress = false;  // with error_to_terminal: stopped (SIGTSTP) once the line shows, then continued

@@ -134,7 +134,7 @@ TEST(progress, settings_it_cannot_take_are_said_so)
     const setting_case cases[] = {
         {"TALLYX_PROGRESS", "0", ""},
         {"TALLYX_PROGRESS", "1", ""},
-        {"TALLYX_PROGRESS", "", ""},
+        {"TALLYX_PROGRESS", "", "tallyx: TALLYX_PROGRESS= is neither 0 nor 1; using 1\n"},
         {"TALLYX_PROGRESS", "yes", "tallyx: TALLYX_PROGRESS=yes is neither 0 nor 1; using 1\n"},
         {"TALLYX_PROGRESS", "00", "tallyx: TALLYX_PROGRESS=00 is neither 0 nor 1; using 1\n"},
         {"TALLYX_PROGRESS_DELAY_MS", "0", ""},

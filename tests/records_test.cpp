@@ -11,6 +11,7 @@
 
 #include "output/directory_table.h"
 #include "output/extension_list.h"
+#include "output/report_output.h"
 #include "output/run_summary.h"
 #include "scanner/line_tally.h"
 #include "scanner/line_tokens.h"
@@ -132,7 +133,8 @@ TEST(run_summary, counts_beyond_32_bits_print_right)
     add_tally(sum.lines, tally_of_tokens({CODE_LINE}));
     testing::internal::CaptureStdout();
     print_run_summary(sum);
-    std::fflush(stdout);
+    int error = 0;
+    EXPECT_TRUE(flush_out(error));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\n"
               "Processed 2 files in 1 directories\n"

@@ -1,21 +1,7 @@
 #include "ignore_settings.h"
 
-#include <cstdlib>
-
 #include "output/texts.h"
-
-namespace {
-
-bool ascii_equal(const char* text, const char* lower)
-{
-    for (; *text && *lower; ++text, ++lower) {
-        const char c = *text >= 'A' && *text <= 'Z' ? static_cast<char>(*text - 'A' + 'a') : *text;
-        if (c != *lower) return false;
-    }
-    return *text == *lower;
-}
-
-}  // namespace
+#include "setting_value.h"
 
 std::vector<std::string> exclude_items(const std::string& setting)
 {
@@ -40,22 +26,22 @@ std::vector<std::string> exclude_items(const std::string& setting)
 ignore_setup ignore_settings()
 {
     ignore_setup setup;
-    const char* rules = std::getenv("TALLYX_IGNORE");
-    if (rules && *rules) {
-        if (ascii_equal(rules, "git"))
+    if (const char* rules = setting_value("TALLYX_IGNORE")) {
+        if (setting_is(rules, "git"))
             setup.git = true;
-        else if (!ascii_equal(rules, "none"))
+        else if (!setting_is(rules, "none"))
             warn_unknown_ignore_rules(rules);
     }
-    if (const char* exclude = std::getenv("TALLYX_EXCLUDE")) setup.exclude_patterns = exclude_items(exclude);
+    // A list of patterns: an empty one is a list too, of none.
+    if (const char* exclude = setting_value("TALLYX_EXCLUDE")) setup.exclude_patterns = exclude_items(exclude);
     return setup;
 }
 
 bool keep_going_setting()
 {
-    const char* setting = std::getenv("TALLYX_KEEP_GOING");
-    if (!setting || !*setting || ascii_equal(setting, "0")) return false;
-    if (ascii_equal(setting, "1")) return true;
+    const char* setting = setting_value("TALLYX_KEEP_GOING");
+    if (!setting || setting_is(setting, "0")) return false;
+    if (setting_is(setting, "1")) return true;
     warn_bad_keep_going(setting);
     return false;
 }

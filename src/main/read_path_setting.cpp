@@ -1,33 +1,19 @@
 #include "read_path_setting.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <climits>
 
 #include "output/texts.h"
+#include "setting_value.h"
 
 namespace {
 
 read_path path_setting()
 {
-    const char* setting = std::getenv("TALLYX_IO");
-    if (!setting || !*setting || std::strcmp(setting, "ring") == 0) return read_path::ring;
-    if (std::strcmp(setting, "read") == 0) return read_path::blocking;
+    const char* setting = setting_value("TALLYX_IO");
+    if (!setting || setting_is(setting, "ring")) return read_path::ring;
+    if (setting_is(setting, "read")) return read_path::blocking;
     warn_unknown_read_path(setting);
     return read_path::ring;
-}
-
-// A decimal number of files, with nothing else around it; large ones are capped.
-bool parse_file_count(const char* text, long long& count)
-{
-    if (*text == '\0') return false;
-    long long value = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        if (value < 1000000000LL) value = value * 10 + (*c - '0');
-    }
-    count = value;
-    return true;
 }
 
 }  // namespace
@@ -36,11 +22,12 @@ read_choice read_path_setting()
 {
     read_choice choice;
     choice.path = path_setting();
-    if (const char* setting = std::getenv("TALLYX_RING_AFTER")) {
-        if (!parse_file_count(setting, choice.files_before_ring)) {
-            choice.files_before_ring = read_choice{}.files_before_ring;
+    if (const char* setting = setting_value("TALLYX_RING_AFTER")) {
+        unsigned long long files = 0;
+        if (setting_number(setting, LLONG_MAX, files) && files <= LLONG_MAX)
+            choice.files_before_ring = static_cast<long long>(files);
+        else
             warn_bad_ring_after(setting, choice.files_before_ring);
-        }
     }
     return choice;
 }

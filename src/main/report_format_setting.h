@@ -1,5 +1,6 @@
 // The report's form, from the environment: TALLYX_FORMAT=json for one JSON
-// document in place of the text report; unset, empty or "text" for the text.
+// document in place of the text report; unset or "text" for the text; in any
+// case.
 #pragma once
 
 #include "output/report_writer.h"

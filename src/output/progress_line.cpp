@@ -4,9 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "main/setting_value.h"
 #include "platform/platform.h"
 #include "texts.h"
 
@@ -129,31 +129,28 @@ void draw_if_due(const run_totals& totals, long long bytes_read)
 namespace {
 
 constexpr long default_delay_ms = 1000;
+// Some eleven days: far longer than any run waits for the line.
+constexpr unsigned long long max_delay_ms = 999999999;
 
-// TALLYX_PROGRESS: unset, empty or 1 shows the line, 0 does not; anything
-// else gets a line on standard error and the default.
+// TALLYX_PROGRESS: unset or 1 shows the line, 0 does not; anything else
+// gets a line on standard error and the default.
 bool progress_setting()
 {
-    const char* setting = std::getenv("TALLYX_PROGRESS");
-    if (!setting || !*setting || std::strcmp(setting, "1") == 0) return true;
+    const char* setting = setting_value("TALLYX_PROGRESS");
+    if (!setting || std::strcmp(setting, "1") == 0) return true;
     if (std::strcmp(setting, "0") == 0) return false;
     warn_bad_progress(setting);
     return true;
 }
 
-// TALLYX_PROGRESS_DELAY_MS: a decimal number of milliseconds; anything else
-// gets a line on standard error and the default.
+// TALLYX_PROGRESS_DELAY_MS: a decimal number of milliseconds up to
+// max_delay_ms; anything else gets a line on standard error and the default.
 long delay_setting()
 {
-    const char* setting = std::getenv("TALLYX_PROGRESS_DELAY_MS");
+    const char* setting = setting_value("TALLYX_PROGRESS_DELAY_MS");
     if (!setting) return default_delay_ms;
-    long value = 0;
-    bool valid = *setting != '\0';
-    for (const char* c = setting; *c && valid; ++c) {
-        valid = *c >= '0' && *c <= '9';
-        if (valid && value < 100000000L) value = value * 10 + (*c - '0');
-    }
-    if (valid) return value;
+    unsigned long long delay_ms = 0;
+    if (setting_number(setting, max_delay_ms, delay_ms) && delay_ms <= max_delay_ms) return static_cast<long>(delay_ms);
     warn_bad_progress_delay(setting, default_delay_ms);
     return default_delay_ms;
 }

@@ -12,14 +12,75 @@
 
 namespace {
 
+bool output_is_terminal()
+{
+    static const bool terminal = platform_is_terminal(1);
+    return terminal;
+}
+
+bool error_is_terminal()
+{
+    static const bool terminal = platform_is_terminal(2);
+    return terminal;
+}
+
+// What standard output holds before it is written, when it is no console: a
+// file, a pipe or a socket gets it in writes of 64 KiB, a terminal at each
+// line end, as the C library writes them.
+constexpr std::size_t held_size = 64 * 1024;
+char held[held_size];
+std::size_t held_length = 0;
+
+// Writes bytes standard output was to hold; false, with error set, when it takes no more.
+bool write_now(const char* bytes, std::size_t size, int& error) { return platform_write_stream(1, bytes, size, error); }
+
+// Writes what standard output holds. False, with error set, when that fails:
+// what it held is gone, and nothing more is to follow it.
+bool write_held(int& error)
+{
+    const std::size_t length = held_length;
+    held_length = 0;
+    return length == 0 || write_now(held, length, error);
+}
+
+void write_held_or_end()
+{
+    int error = 0;
+    if (!write_held(error)) end_at_output_failure(error);
+}
+
+// Bytes for standard output, after what it holds; a failed write ends the run.
+void hold(const char* bytes, std::size_t size)
+{
+    if (size > held_size - held_length) {
+        write_held_or_end();
+        if (size >= held_size) {
+            int error = 0;
+            if (!write_now(bytes, size, error)) end_at_output_failure(error);
+            return;
+        }
+    }
+    std::memcpy(held + held_length, bytes, size);
+    held_length += size;
+    if (!output_is_terminal() || !std::memchr(bytes, '\n', size)) return;
+    // A terminal: up to the last line end now, the rest with the next.
+    std::size_t line_end = held_length;
+    while (held[line_end - 1] != '\n') --line_end;
+    const std::size_t rest = held_length - line_end;
+    held_length = line_end;
+    write_held_or_end();
+    std::memmove(held, held + line_end, rest);
+    held_length = rest;
+}
+
 void write_console(const char* bytes, std::size_t size)
 {
     int error = 0;
     if (!platform_write_console(bytes, size, error)) end_at_output_failure(error);
 }
 
-// The formatted text, for a console.
-void print_to_console(const char* format, std::va_list arguments)
+// The formatted text, handed to deliver.
+void print_formatted(const char* format, std::va_list arguments, void (*deliver)(const char*, std::size_t))
 {
     char small[512];
     std::va_list again;
@@ -31,13 +92,13 @@ void print_to_console(const char* format, std::va_list arguments)
     }
     if (static_cast<std::size_t>(length) < sizeof small) {
         va_end(again);
-        write_console(small, static_cast<std::size_t>(length));
+        deliver(small, static_cast<std::size_t>(length));
         return;
     }
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, again);
     va_end(again);
-    write_console(text.data(), static_cast<std::size_t>(length));
+    deliver(text.data(), static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -47,16 +108,8 @@ void print_out(const char* format, ...)
     progress_before_output();
     std::va_list arguments;
     va_start(arguments, format);
-    if (platform_output_is_console()) {
-        print_to_console(format, arguments);
-        va_end(arguments);
-        return;
-    }
-    errno = 0;
-    const int written = std::vfprintf(stdout, format, arguments);
-    const int error = errno;
+    print_formatted(format, arguments, platform_output_is_console() ? write_console : hold);
     va_end(arguments);
-    if (written < 0 || std::ferror(stdout)) end_at_output_failure(error);
 }
 
 void put_out_byte(char byte)
@@ -66,8 +119,7 @@ void put_out_byte(char byte)
         write_console(&byte, 1);
         return;
     }
-    errno = 0;
-    if (std::putchar(static_cast<unsigned char>(byte)) == EOF || std::ferror(stdout)) end_at_output_failure(errno);
+    hold(&byte, 1);
 }
 
 void put_default_rule_bytes(long long count)
@@ -84,18 +136,6 @@ bool c1_control_at(const std::string& name, std::size_t at)
 {
     return static_cast<unsigned char>(name[at]) == 0xC2 && at + 1 < name.size() &&
            static_cast<unsigned char>(name[at + 1]) >= 0x80 && static_cast<unsigned char>(name[at + 1]) <= 0x9F;
-}
-
-bool output_is_terminal()
-{
-    static const bool terminal = platform_is_terminal(1);
-    return terminal;
-}
-
-bool error_is_terminal()
-{
-    static const bool terminal = platform_is_terminal(2);
-    return terminal;
 }
 
 // The name with each control character as '?'.
@@ -133,7 +173,10 @@ void print_error(const char* format, ...)
     erase_progress();
     std::va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
+    print_formatted(format, arguments, [](const char* text, std::size_t size) {
+        int error = 0;
+        platform_write_stream(2, text, size, error);  // nowhere left to say that it failed
+    });
     va_end(arguments);
 }
 
@@ -144,15 +187,13 @@ void put_out_text(const char* text, std::size_t size)
         write_console(text, size);
         return;
     }
-    errno = 0;
-    if (std::fwrite(text, 1, size, stdout) != size || std::ferror(stdout)) end_at_output_failure(errno);
+    hold(text, size);
 }
 
 bool flush_out(int& error)
 {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    error = platform_output_error(errno);
+    if (write_held(error)) return true;
+    error = platform_output_error(error);
     return false;
 }
 
@@ -196,5 +237,5 @@ void end_at_output_failure(int error)
     report_output_failure(platform_output_error(error));
     std::fflush(stderr);
     platform_restore_output();
-    std::_Exit(2);  // no flush: whatever standard output still holds would come after the hole
+    std::_Exit(2);  // whatever standard output still holds would come after the hole
 }

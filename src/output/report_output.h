@@ -1,7 +1,9 @@
-// Standard output, for everything the program writes there. Every write is
-// checked: the first one that fails ends the run at once with the reason, so
-// that the output is always a prefix of the report and nothing follows a
-// hole. A write that the C library completes in several pieces is no failure.
+// Standard output, for everything the program writes there. It is held in a
+// buffer of 64 KiB (up to each line end on a terminal) and written with
+// platform_write_stream, which waits for a slow reader of any kind of stream.
+// Every write is checked: the first one that fails ends the run at once with
+// the reason, so that the output is always a prefix of the report and nothing
+// follows a hole. A write completed in several pieces is no failure.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +34,8 @@ const std::string& shown_name(const std::string& name, std::string& scratch);
 const std::string& shown_error_name(const std::string& name, std::string& scratch);
 
 // Formatted printing of a fixed text on standard error, the one way there
-// for the run's lines: the status line is erased first. Outside text is
+// for the run's lines: the status line is erased first, and a slow reader
+// waited for. Outside text is
 // only ever an argument, shown as shown_error_name shows it.
 [[gnu::format(printf, 1, 2)]] void print_error(const char* format, ...);
 

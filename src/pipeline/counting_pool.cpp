@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/cpu_relax.h"
+#include "platform/exception_reserve.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ void list_here(counting_pool& pool, listing_node& node)
             handed = node.below;
         } catch (const std::bad_alloc&) {
             node.below.clear();  // the walk makes nodes for them, or lists them itself
+            renew_exception_reserve();
         }
     }
     // Reading when its entries were read, taken when it could not be held.
@@ -309,6 +311,7 @@ void start_thread(void* context)
     } catch (const std::system_error&) {
         // No thread: the run goes on with those there are.
     } catch (const std::bad_alloc&) {
+        renew_exception_reserve();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/exception_reserve.h"
+
 listing_node::~listing_node() { platform_close_directory(directory); }
 
 bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
@@ -52,6 +54,7 @@ bool list_ahead(const platform_directory* base, listing_node& node, const ignore
         listed = false;
         name_set().swap(node.files);
         name_set().swap(node.subdirectories);
+        renew_exception_reserve();
     }
     if (listing) platform_close_listing(listing);
     if (listed && keep_directory)

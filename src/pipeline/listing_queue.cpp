@@ -1,6 +1,9 @@
 #include "listing_queue.h"
 
 #include <algorithm>
+#include <new>
+
+#include "platform/exception_reserve.h"
 
 namespace {
 
@@ -51,6 +54,7 @@ bool add_listings(listing_queue& queue, const listing_nodes& nodes)
         }
     } catch (const std::bad_alloc&) {
         // What was not added, the walk lists itself.
+        renew_exception_reserve();
     }
     return added;
 }

@@ -26,15 +26,24 @@ std::vector<std::string> platform_arguments(int argc, char** argv);
 // Readies standard output for the report's UTF-8 names, and puts back what it
 // changed. On Windows a console is written in UTF-16 (WriteConsoleW), since
 // the C runtime would convert the bytes through the ANSI code page; files and
-// pipes get the bytes through the C runtime everywhere, with a buffer of 64 KiB.
+// pipes get the bytes through platform_write_stream.
 void platform_prepare_output();
 void platform_restore_output();
+
+// Writes all the bytes to standard output (1) or standard error (2) that is
+// not a console: on POSIX systems with write, on Windows through the C
+// runtime, which makes each LF a CR LF. A stream handed over non-blocking (a
+// pipe, a socket, a terminal) whose reader is behind is waited for until it
+// has room, as a blocking one waits. False, with error set, once the stream
+// takes no more (its reader gone, a full device); what came before is written.
+bool platform_write_stream(int stream, const char* bytes, std::size_t size, int& error);
 
 // Whether standard output (1) or standard error (2) is a terminal or a console.
 bool platform_is_terminal(int stream);
 
-// Writes text to standard error at once, past any buffer; safe in a signal
-// handler on POSIX systems. A console on Windows gets it in UTF-16.
+// Writes text to standard error at once, past any buffer, waiting for room
+// as platform_write_stream does; safe in a signal handler on POSIX systems.
+// A console on Windows gets it in UTF-16.
 void platform_write_error_now(const char* text, std::size_t size);
 
 // Calls handler when the run is interrupted or asked to end (SIGINT,

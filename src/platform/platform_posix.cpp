@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -539,12 +540,13 @@ std::vector<std::string> platform_arguments(int argc, char** argv)
 
 namespace {
 
-// A pipe handed over non-blocking (as some script runners hand it) would
-// fail a write with EAGAIN whenever its reader is behind. The pipe is opened
-// once more, as a description of this process's own that blocks, so that a
-// write waits until the reader takes it; the parent's description keeps its
-// flags. A pipe whose reader is gone cannot be opened: it stays as it is,
-// and the next write ends the run as it would have.
+// A pipe handed over non-blocking (as some script runners hand it) fails a
+// write with EAGAIN whenever its reader is behind, which platform_write_stream
+// waits out. The pipe is opened once more, as a description of this
+// process's own that blocks, so that a write waits in the kernel instead;
+// the parent's description keeps its flags. A pipe whose reader is gone
+// cannot be opened, nor one that the process may not open (another user's):
+// it stays as it is, and its writes wait for room.
 void make_blocking(int stream)
 {
     const int flags = fcntl(stream, F_GETFL);
@@ -564,8 +566,6 @@ void platform_prepare_output()
 {
     make_blocking(1);
     make_blocking(2);
-    // A file or a pipe gets the report in large writes, not one a block.
-    if (isatty(1) != 1) std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
 }
 
 void platform_restore_output() {}
@@ -574,15 +574,50 @@ bool platform_output_is_console() { return false; }
 
 bool platform_is_terminal(int stream) { return isatty(stream) == 1; }
 
-void platform_write_error_now(const char* text, std::size_t size)
+namespace {
+
+// Waits until a stream that refused a write for want of room may take some;
+// false when it cannot be waited for. A stream whose reader has gone is
+// ready too: the next write says so.
+bool wait_for_room(int stream)
+{
+    pollfd room{};
+    room.fd = stream;
+    room.events = POLLOUT;
+    for (;;) {
+        const int ready = poll(&room, 1, -1);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+// Only calls that are safe in a signal handler: write and poll.
+bool platform_write_stream(int stream, const char* bytes, std::size_t size, int& error)
 {
     while (size > 0) {
-        const ssize_t written = write(2, text, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        text += written;
-        size -= static_cast<std::size_t>(written);
+        const ssize_t written = write(stream, bytes, size);
+        if (written > 0) {
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+            continue;
+        }
+        const int failure = written < 0 ? errno : EIO;
+        if (failure == EINTR) continue;
+        if ((failure == EAGAIN || failure == EWOULDBLOCK) && wait_for_room(stream)) continue;
+        error = failure;
+        return false;
     }
+    return true;
+}
+
+void platform_write_error_now(const char* text, std::size_t size)
+{
+    const int saved = errno;
+    int error = 0;
+    platform_write_stream(2, text, size, error);
+    errno = saved;
 }
 
 namespace {

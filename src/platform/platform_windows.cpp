@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "exception_reserve.h"
 #include "platform.h"
 #include "wide_names.h"
 #include "windows_directory.h"
@@ -251,6 +252,7 @@ platform_directory* platform_hold_directory(int& error)
         }
         return new platform_directory{here};
     } catch (const std::bad_alloc&) {
+        renew_exception_reserve();
         error = ENOMEM;
         return nullptr;
     }
@@ -271,6 +273,7 @@ try {
     if (!held) error = ENOMEM;
     return held;
 } catch (const std::bad_alloc&) {
+    renew_exception_reserve();
     error = ENOMEM;
     return nullptr;
 }
@@ -300,6 +303,7 @@ directory_listing* platform_open_listing(const platform_directory* directory, in
                                            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     } catch (const std::bad_alloc&) {
         delete listing;
+        renew_exception_reserve();
         error = ENOMEM;
         return nullptr;
     }
@@ -499,6 +503,16 @@ std::wstring console_text(const char* bytes, std::size_t size)
 }
 
 }  // namespace
+
+// A pipe on Windows is written in blocking calls, which wait for its reader.
+bool platform_write_stream(int stream, const char* bytes, std::size_t size, int& error)
+{
+    std::FILE* const file = stream == 1 ? stdout : stderr;
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0) return true;
+    error = errno;
+    return false;
+}
 
 void platform_write_error_now(const char* text, std::size_t size)
 {

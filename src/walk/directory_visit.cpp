@@ -6,6 +6,7 @@
 #include "directory_listing.h"
 #include "file_selection.h"
 #include "ignore/directory_rules.h"
+#include "platform/exception_reserve.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void list_directory(const walk_context& walk, const platform_directory* director
         hand_over_listings(report, lists.below);
     } catch (const std::bad_alloc&) {
         // Whatever has no node, or was not handed over, the walk lists itself.
+        renew_exception_reserve();
     }
 }
 

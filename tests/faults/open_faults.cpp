@@ -9,7 +9,8 @@
 // "EIO2" a later read of it (after its names, where it has few), with
 // "EIOslow" the first read after a pause of a millisecond; with
 // "count", nothing fails; with "slow", the open waits 1.5 s first. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
-// allocation of a read buffer (128 KiB, page-aligned) fail; n+ fails that one
+// allocation of a read buffer (128 KiB, page-aligned) fail as an allocation
+// fails, through the new-handler; n+ fails that one
 // and every one after it. TALLYX_TEST_FAILING_SUBMITS=n makes the n-th
 // submit of any ring in the process fail with EIO without reaching the
 // kernel, n+ that one and every one after it, and "more" the first submit
@@ -47,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -387,11 +389,13 @@ int open64(const char* path, int flags, ...)
     return open_unless_failing(AT_FDCWD, path, flags, mode);
 }
 
-// operator new(std::size_t, std::align_val_t, const std::nothrow_t&)
-void* _ZnwmSt11align_val_tRKSt9nothrow_t(std::size_t size, std::size_t alignment, const void* tag) noexcept
+// operator new(std::size_t, std::align_val_t), which the program's nothrow
+// form of it calls: a buffer that fails goes to the new-handler, as a failed
+// allocation does, and throws.
+void* _ZnwmSt11align_val_t(std::size_t size, std::size_t alignment)
 {
-    using allocation = void* (*)(std::size_t, std::size_t, const void*);
-    static const allocation next = reinterpret_cast<allocation>(dlsym(RTLD_NEXT, "_ZnwmSt11align_val_tRKSt9nothrow_t"));
+    using allocation = void* (*)(std::size_t, std::size_t);
+    static const allocation next = reinterpret_cast<allocation>(dlsym(RTLD_NEXT, "_ZnwmSt11align_val_t"));
     static std::atomic<int> buffers{0};
     static const char* const setting = std::getenv("TALLYX_TEST_FAILING_BUFFER");
     static const int failing = setting ? std::atoi(setting) : 0;
@@ -399,8 +403,9 @@ void* _ZnwmSt11align_val_tRKSt9nothrow_t(std::size_t size, std::size_t alignment
     const int number = size == 128 * 1024 && alignment == 4096 ? buffers.fetch_add(1) + 1 : 0;
     if (number != 0 && (number == failing || (and_after && number > failing))) {
         log_fault("buffer");
-        return nullptr;
+        if (const std::new_handler handler = std::get_new_handler()) handler();
+        throw std::bad_alloc();
     }
-    return next(size, alignment, tag);
+    return next(size, alignment);
 }
 }
