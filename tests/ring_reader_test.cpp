@@ -55,7 +55,8 @@ public:
     ring_tree& operator=(const ring_tree&) = delete;
 
     std::vector<std::string> names;
-    std::vector<std::size_t> sizes;  // of the files of every size edge
+    std::vector<std::size_t> sizes;       // of the files of every size edge
+    std::vector<std::size_t> file_sizes;  // of every file
     platform_directory* directory = nullptr;
 
 private:
@@ -63,6 +64,7 @@ private:
     {
         std::ofstream(root_ + "/" + name, std::ios::binary) << source_text_of_size(size, seed);
         names.push_back(name);
+        file_sizes.push_back(size);
     }
     std::string root_;
 };
@@ -205,11 +207,16 @@ TEST(ring_reader, reads_a_larger_file_on_among_the_others)
     EXPECT_GE(seen.most_in_flight, 8);
     // Every file reads on in 128 KiB blocks, not its 32 KiB one: those
     // that find no large block free wait for one. A read more than its
-    // blocks may end a file that fills them.
-    int reads_of_large_blocks = 0;
-    for (std::size_t size : tree.sizes)
-        if (size >= 32 * 1024) reads_of_large_blocks += static_cast<int>((size - 32 * 1024) / (128 * 1024)) + 1;
-    EXPECT_LE(seen.further_reads, 2 * reads_of_large_blocks);
+    // blocks may end a file that fills them; a file shorter than its first
+    // block reads on once, to the read that gives nothing.
+    int further_reads = 0;
+    for (std::size_t size : tree.file_sizes) {
+        if (size >= 32 * 1024)
+            further_reads += static_cast<int>((size - 32 * 1024) / (128 * 1024)) + 1;
+        else if (size > 0)
+            further_reads += 1;
+    }
+    EXPECT_LE(seen.further_reads, 2 * further_reads);
 }
 
 }  // namespace
