@@ -2,7 +2,9 @@
 // A queued request reaches the "kernel" when the reader waits for outcomes,
 // as on the real ring; a wait that fails leaves what was queued since the
 // last one outside it. Files are opened and read when their outcome is
-// given, with openat and pread on the held directory's descriptor.
+// given, with openat and pread on the held directory's descriptor; a named
+// pipe is left unread at its open, and a slot's file is asked what it is
+// with fstat of what the slot opened, as on the real ring.
 #include "fake_file_ring.h"
 
 #include <errno.h>
@@ -25,6 +27,7 @@ fake_ring_record record;
 struct fake_request {
     unsigned slot;
     bool first;          // the open and first read of a file
+    bool ask;            // the question of what the slot's file is
     int directory = -1;  // for a first: where the name is
     std::string name;
     void* buffer;
@@ -68,7 +71,8 @@ void close_slot(platform_file_ring& ring, unsigned slot)
 
 long read_into(int descriptor, const fake_request& request, std::size_t cap, int& error)
 {
-    const std::size_t size = cap ? std::min(cap, request.size) : request.size;
+    std::size_t size = cap ? std::min(cap, request.size) : request.size;
+    if (script.halve_reads) size = (size + 1) / 2;
     for (;;) {
         const ssize_t count = pread(descriptor, request.buffer, size, request.offset);
         if (count >= 0) return static_cast<long>(count);
@@ -85,6 +89,17 @@ ring_outcome complete(platform_file_ring& ring, const fake_request& request)
     ring_outcome outcome;
     outcome.slot = request.slot;
     ring.busy[request.slot] = false;
+    if (request.ask) {
+        record.asks += 1;
+        outcome.opened = true;
+        outcome.asked = true;
+        struct stat status;
+        if (!script.answer_unknown && fstat(ring.descriptors[request.slot], &status) == 0) {
+            outcome.type = S_ISREG(status.st_mode) ? ring_file_type::regular : ring_file_type::other;
+            outcome.size = static_cast<long long>(status.st_size);
+        }
+        return outcome;
+    }
     if (request.first) {
         close_slot(ring, request.slot);
         const int descriptor = openat(request.directory, request.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
@@ -94,6 +109,13 @@ ring_outcome complete(platform_file_ring& ring, const fake_request& request)
         }
         ring.descriptors[request.slot] = descriptor;
         outcome.opened = true;
+        struct stat status;
+        if (fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode)) {
+            outcome.not_a_file = true;
+            outcome.bytes = -1;
+            outcome.error = ESPIPE;
+            return outcome;
+        }
         record.first_reads += 1;
         if (script.first_read_error_every && record.first_reads % script.first_read_error_every == 0) {
             outcome.bytes = -1;
@@ -162,11 +184,12 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
     }
     if (!count_request(*ring)) return false;
     ring->busy[slot] = true;
-    ring->requests.push_back({slot, true, directory->descriptor, name, buffer, size, 0});
+    ring->requests.push_back({slot, true, false, directory->descriptor, name, buffer, size, 0});
     return true;
 }
 
-bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset)
+bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset,
+                             bool)
 {
     if (!ring || ring->failed) return false;
     if (slot >= ring->slots || ring->busy[slot] || ring->descriptors[slot] < 0) {
@@ -175,16 +198,20 @@ bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buff
     }
     if (!count_request(*ring)) return false;
     ring->busy[slot] = true;
-    ring->requests.push_back({slot, false, -1, {}, buffer, size, offset});
+    ring->requests.push_back({slot, false, false, -1, {}, buffer, size, offset});
     return true;
 }
 
-bool platform_ring_file_size(const platform_directory* directory, const char* name, long long& size)
+bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot)
 {
-    struct stat status;
-    if (fstatat(directory->descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+    if (!ring || ring->failed) return false;
+    if (slot >= ring->slots || ring->busy[slot] || ring->descriptors[slot] < 0) {
+        misuse("a question of a slot in flight or without an open file");
         return false;
-    size = static_cast<long long>(status.st_size);
+    }
+    if (!count_request(*ring)) return false;
+    ring->busy[slot] = true;
+    ring->requests.push_back({slot, false, true, -1, {}, nullptr, 0, 0});
     return true;
 }
 
@@ -224,7 +251,8 @@ int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int
         outcomes[given - 1] = outcomes[0];  // for a slot the batch has just given its outcome
     }
     if (script.foreign_outcome != 0 && record.waits == script.foreign_outcome) outcomes[0].slot = ring->slots + 1;
-    if (script.oversized_outcome != 0 && record.waits == script.oversized_outcome && outcomes[0].opened)
+    if (script.oversized_outcome != 0 && record.waits == script.oversized_outcome && outcomes[0].opened &&
+        !outcomes[0].asked)
         outcomes[0].bytes = 1 << 30;
     return given;
 }

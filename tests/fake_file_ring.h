@@ -12,6 +12,8 @@ struct fake_ring_script {
     unsigned seed = 1;            // the order outcomes are given in, and how many at a time
     bool refuse = false;          // no ring is had
     std::size_t further_cap = 0;  // further reads give at most this many bytes (0: what they ask)
+    bool halve_reads = false;     // every read, the first too, gives at most half of what it asks (rounded up)
+    bool answer_unknown = false;  // asked what a slot's file is, the system cannot say
     int further_error = 0;        // further reads fail with this error ...
     int further_error_every = 0;  // ... every this many of them (0: never)
     int first_read_error = 0;     // first reads fail, opened, with this error, every this many
@@ -31,6 +33,7 @@ struct fake_ring_record {
     int requests = 0;  // files and further reads queued
     int first_reads = 0;
     int further_reads = 0;
+    int asks = 0;            // questions of what a slot's file is
     int most_in_flight = 0;  // requests in flight at a wait
     int waits = 0;
     int misuses = 0;           // a request against the contract: a busy slot, a slot with no open file

@@ -249,9 +249,13 @@ INSTANTIATE_TEST_SUITE_P(parallel, failures_on_cue,
                          });
 
 // A listed file that something else replaces before it is opened (a named
-// pipe, a directory, a link to a device that never ends) is left out, as the
-// listing would have left it: no hang, no fatal end, no row of zeros; the
-// report is that of the tree without it, on both read paths.
+// pipe, with or without a writer, with or without data, one swapped in and
+// the file put back by the time its name is asked, a directory, a link to a
+// device that never ends) is left out, as the listing would have left it:
+// decided by what was opened, at once, never by the name asked again. No
+// hang, no fatal end, no row of zeros, and no lines of the pipe's: the
+// report is that of the tree without it, on both read paths, with the ring
+// open from the first file.
 TEST(parallel, what_takes_a_listed_files_place_is_left_out)
 {
     POSIX_ONLY("preloaded faults");
@@ -260,18 +264,53 @@ TEST(parallel, what_takes_a_listed_files_place_is_left_out)
     for (int d = 0; d < 12; ++d) std::remove(without.path("d" + std::to_string(d) + "/f5.c").c_str());
     const program_result expected = run_at(without, 1, 0, "no-such-name:EMFILE:0");
     ASSERT_EQ(expected.status, 0);
-    for (const char* replacement : {"fifo", "directory", "devzero"}) {
+    for (const char* replacement : {"fifo", "fifowriter", "fifodata", "swap", "directory", "devzero"}) {
         for (const char* read_path : both_read_paths) {
-            for (int threads : {1, 2, 8}) {
+            for (int threads : {1, 2, 8, 64}) {
                 SCOPED_TRACE(std::string(replacement) + ", TALLYX_IO=" + read_path + ", " + std::to_string(threads) +
                              " threads");
                 temporary_tree tree;
                 make_busy_tree(tree, false, -1);
-                const program_result run =
-                    run_at(tree, threads, 0, std::string("f5.c:") + replacement + ":0", true, read_path);
+                run_settings settings;
+                settings.directory = tree.root();
+                settings.threads = threads;
+                settings.open_fault = std::string("f5.c:") + replacement + ":0";
+                settings.environment = {{"TALLYX_IO", read_path}, {"TALLYX_RING_AFTER", "0"}};
+                settings.time_limit_seconds = 10;  // far more than a run takes: a run that waits on a pipe ends
+                const program_result run = run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings);
                 if (run.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
                 expect_same_report(expected, run, "replaced");
             }
+        }
+    }
+}
+
+// Reads that come short, as on file systems over a network or in user space,
+// end no file: each file is read until a read gives nothing or its size is
+// reached, and the report is the one of whole reads, on both read paths,
+// small files and one of 20,001 lines alike.
+TEST(parallel, short_reads_give_the_report_of_whole_reads)
+{
+    POSIX_ONLY("preloaded faults");
+    temporary_tree tree;
+    make_busy_tree(tree, false, -1);
+    std::string long_file;
+    for (int line = 0; line < 20001; ++line) long_file += line % 3 == 0 ? "int x; // a comment\n" : "/* c */ y;\n";
+    tree.write("d2/long.c", long_file);
+    const program_result whole = run_at(tree, 1, 0, "no-such-name:EMFILE:0");
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_NE(whole.out.find("   20001 "), std::string::npos);
+    for (const char* read_path : both_read_paths) {
+        for (int threads : {1, 2, 8, 64}) {
+            SCOPED_TRACE(std::string("TALLYX_IO=") + read_path + ", " + std::to_string(threads) + " threads");
+            run_settings settings;
+            settings.directory = tree.root();
+            settings.threads = threads;
+            settings.short_reads = true;
+            settings.environment = {{"TALLYX_IO", read_path}, {"TALLYX_RING_AFTER", "0"}};
+            const program_result run = run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings);
+            if (run.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+            expect_same_report(whole, run, "reads cut to half");
         }
     }
 }

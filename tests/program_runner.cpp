@@ -129,7 +129,8 @@ namespace {
 // Whether the run takes the preloaded fault library.
 bool takes_faults(const run_settings& settings)
 {
-    return !settings.open_fault.empty() || !settings.failing_buffer.empty() || !settings.failing_submits.empty();
+    return !settings.open_fault.empty() || !settings.failing_buffer.empty() || !settings.failing_submits.empty() ||
+           settings.short_reads;
 }
 
 std::vector<std::string> command_words(bool this_build)
@@ -258,6 +259,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
                 setenv("TALLYX_TEST_FAILING_BUFFER", settings.failing_buffer.c_str(), 1);
             if (!settings.failing_submits.empty())
                 setenv("TALLYX_TEST_FAILING_SUBMITS", settings.failing_submits.c_str(), 1);
+            if (settings.short_reads) setenv("TALLYX_TEST_SHORT_READS", "1", 1);
             setenv("TALLYX_TEST_FAULT_LOG", (capture + "/faults").c_str(), 1);
             // A sanitizer runtime would refuse to come after the preloaded library.
             const char* asan = std::getenv("ASAN_OPTIONS");
@@ -284,7 +286,8 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
                 setenv("WINEPREFIX", (std::string(home) + "/prefix").c_str(), 1);
             }
         }
-        alarm(60);  // a hung run ends as a failed test, not a hung suite
+        alarm(
+            static_cast<unsigned>(settings.time_limit_seconds));  // a hung run ends as a failed test, not a hung suite
         // TALLYX_TEST_NO_RING puts every run of the suite in that sandbox.
         const bool refuse = settings.refuse_file_ring || std::getenv("TALLYX_TEST_NO_RING");
         if (refuse && !refuse_io_uring_setup()) _exit(120);

@@ -29,7 +29,8 @@ struct run_settings {
     int processors = 0;       // run on the first this many processors only; 0: on all
     // Opens that fail on cue (tests/faults/open_faults.cpp): "name:EMFILE:1",
     // "name:ENFILE:0" (always), "name:vanish:0", "*:count:0" (every open is
-    // logged, none fails). Empty: none.
+    // logged, none fails), "name:fifowriter:0" (a pipe that a writer holds
+    // takes its place). Empty: none.
     std::string open_fault;
     std::string failing_buffer;  // the read buffer allocations that fail: "1" the first, "2+" the second on; "": none
     // The ring's submits that fail without reaching the kernel: "30" the
@@ -37,6 +38,8 @@ struct run_settings {
     // of a file; with a k after it ("3k"), the kernel takes the requests
     // of the failing submit first; "": none.
     std::string failing_submits;
+    bool short_reads = false;     // every read of a file, blocking or on the ring, gives at most half of what it asks
+    int time_limit_seconds = 60;  // a run still going then is ended by SIGALRM (status 142)
     // Standard output as a pipe: the test reads this many lines from it and
     // closes it; -1: not a pipe. The output is what was read.
     int read_lines_then_close = -1;

@@ -1,6 +1,7 @@
 // The ring reader on a fake ring (fake_file_ring.h): whatever order its
 // outcomes come in, in whatever pieces, and however the ring fails, every
 // job is counted exactly once and exactly as the blocking calls count it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +22,8 @@
 namespace {
 
 // A directory of files either side of every block size, small files, and
-// names that the ring cannot read: a link, a missing file, a directory.
+// names that the ring cannot read: a link, a missing file, a directory, a
+// named pipe that a writer holds with lines in it.
 class ring_tree {
 public:
     ring_tree()
@@ -40,6 +42,11 @@ public:
         if (symlink("small1.h", (root_ + "/link.c").c_str()) == 0) names.push_back("link.c");
         names.push_back("missing.c");
         if (mkdir((root_ + "/directory.c").c_str(), 0755) == 0) names.push_back("directory.c");
+        if (mkfifo((root_ + "/pipe.c").c_str(), 0644) == 0) {
+            pipe_writer_ = open((root_ + "/pipe.c").c_str(), O_RDWR | O_NONBLOCK);
+            if (pipe_writer_ < 0 || write(pipe_writer_, "int a;\nint b;\n", 14) != 14) std::abort();
+            names.push_back("pipe.c");
+        }
         char before[4096];
         if (!getcwd(before, sizeof before) || chdir(root_.c_str()) != 0) std::abort();
         int error = 0;
@@ -49,13 +56,15 @@ public:
     ~ring_tree()
     {
         platform_close_directory(directory);
+        if (pipe_writer_ >= 0) close(pipe_writer_);
         std::filesystem::remove_all(root_);
     }
     ring_tree(const ring_tree&) = delete;
     ring_tree& operator=(const ring_tree&) = delete;
 
     std::vector<std::string> names;
-    std::vector<std::size_t> sizes;  // of the files of every size edge
+    std::vector<std::size_t> sizes;       // of the files of every size edge
+    std::vector<std::size_t> file_sizes;  // of every file
     platform_directory* directory = nullptr;
 
 private:
@@ -63,8 +72,10 @@ private:
     {
         std::ofstream(root_ + "/" + name, std::ios::binary) << source_text_of_size(size, seed);
         names.push_back(name);
+        file_sizes.push_back(size);
     }
     std::string root_;
+    int pipe_writer_ = -1;
 };
 
 // The jobs of a run, handed out in order; each counted one is marked.
@@ -136,6 +147,10 @@ const ring_case ring_cases[] = {
     {"out_of_order", {}, false},
     {"short_further_reads", with([](fake_ring_script& s) { s.further_cap = 1000; }), false},
     {"page_sized_further_reads", with([](fake_ring_script& s) { s.further_cap = 4096; }), false},
+    // A short read, the first one too, ends no file.
+    {"reads_cut_to_half", with([](fake_ring_script& s) { s.halve_reads = true; }), false},
+    // A kernel that cannot lend a slot to ask what it holds: the blocking calls count those files.
+    {"no_answer_of_what_a_file_is", with([](fake_ring_script& s) { s.answer_unknown = true; }), false},
     {"further_read_again", with([](fake_ring_script& s) { s.further_error = EAGAIN, s.further_error_every = 3; }),
      false},
     {"further_read_interrupted", with([](fake_ring_script& s) { s.further_error = EINTR, s.further_error_every = 2; }),
@@ -205,11 +220,16 @@ TEST(ring_reader, reads_a_larger_file_on_among_the_others)
     EXPECT_GE(seen.most_in_flight, 8);
     // Every file reads on in 128 KiB blocks, not its 32 KiB one: those
     // that find no large block free wait for one. A read more than its
-    // blocks may end a file that fills them.
-    int reads_of_large_blocks = 0;
-    for (std::size_t size : tree.sizes)
-        if (size >= 32 * 1024) reads_of_large_blocks += static_cast<int>((size - 32 * 1024) / (128 * 1024)) + 1;
-    EXPECT_LE(seen.further_reads, 2 * reads_of_large_blocks);
+    // blocks may end a file that fills them; a file shorter than its first
+    // block reads on once, to the read that gives nothing.
+    int further_reads = 0;
+    for (std::size_t size : tree.file_sizes) {
+        if (size >= 32 * 1024)
+            further_reads += static_cast<int>((size - 32 * 1024) / (128 * 1024)) + 1;
+        else if (size > 0)
+            further_reads += 1;
+    }
+    EXPECT_LE(seen.further_reads, 2 * further_reads);
 }
 
 }  // namespace

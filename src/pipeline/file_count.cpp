@@ -11,40 +11,38 @@ namespace {
 // memory from the allocator lands.
 constexpr std::size_t buffer_alignment = 4096;
 
-long read_block(platform_file input, unsigned char* buffer, int& error)
+long read_block(platform_file input, unsigned char* buffer, std::size_t size, int& error)
 {
     for (;;) {
-        const long count = platform_read_file(input, buffer, file_block_size, error);
+        const long count = platform_read_file(input, buffer, size, error);
         if (count >= 0 || error != platform_interrupted_error()) return count;
     }
 }
 
-// Reads the first block, decides from it whether the file's type must be
-// asked (a link, nothing read, a failed read, a full block: what a
-// directory, a pipe or a device that took the file's place would give), and
-// scans the file block by block to its end.
+// Asks what was opened before any read: anything but a regular file (a
+// pipe, a device, a directory that took the listed file's place) is left
+// out, and never read. Then scans the file block by block, until a read
+// gives nothing or its size is reached: a short read ends nothing.
 void scan_open_file(file_job& job, platform_file file, unsigned char* buffer)
 {
     file_scan scan = make_file_scan();
-    int error = 0;
-    long count = read_block(file, buffer, error);
-    const bool looks_regular = count > 0 && static_cast<std::size_t>(count) < file_block_size;
-    if ((file.must_check_type || !looks_regular) && !platform_regular_file_size(file, scan.size)) {
+    if (!platform_regular_file_size(file, scan.size)) {
         job.not_a_file = true;
         return;
     }
-    for (;;) {
+    bool ended = false;
+    while (!ended) {
+        int error = 0;
+        const long count = read_block(file, buffer, bytes_to_read(scan, file_block_size), error);
         if (count < 0) {
             job.fatal_message = scanner_read_failed;
-            break;
+            take_scan_results(job, scan);
+            return;
         }
         feed(scan, buffer, buffer + count);
-        if (read_ends_file(scan, static_cast<std::size_t>(count), file_block_size)) {
-            finish(scan);
-            break;
-        }
-        count = read_block(file, buffer, error);
+        ended = read_ends_file(scan, static_cast<std::size_t>(count));
     }
+    finish(scan);
     take_scan_results(job, scan);
 }
 

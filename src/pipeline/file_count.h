@@ -1,5 +1,8 @@
-// Counting one file: open it relative to its held directory, scan its lines
-// into a tally, close it. This is the only work done on the counting threads.
+// Counting one file with the blocking calls: open it relative to its held
+// directory, ask what was opened (anything but a regular file is left out,
+// unread), scan its lines into a tally until a read gives nothing or its
+// size is reached, close it. The ring reader counts files as this does, and
+// falls back on it; the counting threads also list directories ahead.
 #pragma once
 
 #include <atomic>

@@ -12,8 +12,17 @@ namespace {
 
 // Files in flight at once, and the first block each is read into: a small
 // source file fits whole (on /usr/include, nine in ten files are smaller),
-// and the blocks of a thread's files in flight stay within 512 KiB. More in
-// flight gained nothing measurable on a tree of tiny files.
+// and the first blocks of a thread's files in flight take 512 KiB, the large
+// blocks below 256 KiB more. More in flight gained nothing measurable on a
+// tree of tiny files.
+//
+// What a file is, is decided by what the slot opened: the ring leaves out a
+// named pipe at its open, and a file whose reads do not show a regular
+// file's (nothing read, a read that failed or would wait, a full first
+// block) is asked what it is before it is read any further. A file not yet
+// asked is read no further than its first block, each read never waiting;
+// one asked is read no further than its size. A short read alone ends no
+// file: it ends at a read that gives nothing, or at the size asked.
 constexpr unsigned files_in_flight = 16;
 constexpr std::size_t first_block_size = 32 * 1024;
 
@@ -41,10 +50,14 @@ struct ring_slot {
     file_scan scan;
     unsigned char* block = nullptr;
     std::size_t block_size = 0;
-    int large = -1;           // the large block it reads into, or -1
-    bool reading_on = false;  // past its open and first read
-    bool parked = false;      // reading on, and waiting for a large block: no request in flight
-    int tries = 0;            // of its read now in flight
+    int large = -1;             // the large block it reads into, or -1
+    std::size_t asked = 0;      // bytes the read in flight asks for
+    bool reading_on = false;    // past its open and first read
+    bool parked = false;        // reading on, and waiting for a large block: no request in flight
+    bool asking = false;        // what is in flight is the question of what the file is
+    bool known = false;         // the answer came: a regular file of scan.size bytes
+    bool first_failed = false;  // its first read failed: read again once it is known
+    int tries = 0;              // of its read now in flight
 };
 
 }  // namespace
@@ -119,19 +132,45 @@ void count_blocking(ring_reader& reader, unsigned slot, unsigned char* buffer, j
     release(reader, slot, jobs);
 }
 
-// Queues the slot's next read, at the end of what its scan has been fed.
+// Queues the slot's next read, at the end of what its scan has been fed: of
+// a file not yet asked, into its first block and without waiting, no
+// further than the first block's size; of a regular file, no further than
+// its size, in a large block where one is free and more than a first block
+// is left.
 bool read_on(ring_reader& reader, unsigned slot)
 {
     ring_slot& s = reader.slots[slot];
-    if (s.large < 0 && reader.free_large_count > 0 && has_large_blocks(reader)) {
+    const auto fed = static_cast<std::size_t>(s.scan.bytes_read);
+    if (!s.known) {
+        s.asked = first_block_size - fed;
+        return platform_ring_read_more(reader.ring, slot, first_block(reader, slot), s.asked, s.scan.bytes_read, false);
+    }
+    const std::size_t left = bytes_to_read(s.scan, large_block_size);
+    if (s.large < 0 && left > first_block_size && reader.free_large_count > 0 && has_large_blocks(reader)) {
         s.large = static_cast<int>(reader.free_large[--reader.free_large_count]);
         s.block = large_block(reader, static_cast<unsigned>(s.large));
         s.block_size = large_block_size;
     }
-    return platform_ring_read_more(reader.ring, slot, s.block, s.block_size, s.scan.bytes_read);
+    s.asked = bytes_to_read(s.scan, s.block_size);
+    return platform_ring_read_more(reader.ring, slot, s.block, s.asked, s.scan.bytes_read, true);
+}
+
+// Asks what the slot's file is, of what the slot opened.
+bool ask_file(ring_reader& reader, unsigned slot)
+{
+    reader.slots[slot].asking = true;
+    return platform_ring_ask_file(reader.ring, slot);
 }
 
 bool tried_again_later(int error) { return error == EINTR || error == EAGAIN; }
+
+void leave_out(ring_reader& reader, unsigned slot, job_feed jobs)
+{
+    file_job& job = *reader.slots[slot].job;
+    clear_job_results(job);
+    job.not_a_file = true;
+    release(reader, slot, jobs);
+}
 
 // The outcome of a slot's open and first read. False when the ring failed.
 bool take_first_read(ring_reader& reader, const ring_outcome& outcome, unsigned char* buffer, job_feed jobs)
@@ -148,28 +187,53 @@ bool take_first_read(ring_reader& reader, const ring_outcome& outcome, unsigned 
         release(reader, slot, jobs);
         return true;
     }
-    if (outcome.opened && outcome.bytes > static_cast<long>(first_block_size)) return false;
-    const bool whole =
-        outcome.opened && outcome.bytes > 0 && static_cast<std::size_t>(outcome.bytes) < first_block_size;
-    const bool fills_block = outcome.opened && static_cast<std::size_t>(outcome.bytes) == first_block_size;
-    // A full block may be a device or a pipe that took the file's place: read
-    // on only where the name is still a regular file's. A link, nothing
-    // read or a failed read: the blocking calls ask the type.
-    if (!whole && !(fills_block && platform_ring_file_size(job.directory, job.name, s.scan.size))) {
+    // A link: the blocking calls open it through the link and ask what they opened.
+    if (!outcome.opened) {
         count_blocking(reader, slot, buffer, jobs);
         return true;
     }
+    if (outcome.not_a_file) {
+        leave_out(reader, slot, jobs);
+        return true;
+    }
+    if (outcome.bytes > static_cast<long>(first_block_size)) return false;
     clear_job_results(job);
-    const unsigned char* const bytes = first_block(reader, slot);
-    feed(s.scan, bytes, bytes + outcome.bytes);
-    if (whole) {
+    s.reading_on = true;
+    s.tries = 1;
+    if (outcome.bytes > 0) {
+        const unsigned char* const bytes = first_block(reader, slot);
+        feed(s.scan, bytes, bytes + outcome.bytes);
+    }
+    s.first_failed = outcome.bytes < 0;
+    // Short: read on until a read gives nothing. Nothing read, a failed
+    // read or a full block: what a device, a directory or a regular file
+    // the kernel must first bring in would give.
+    if (outcome.bytes > 0 && static_cast<std::size_t>(outcome.bytes) < first_block_size) return read_on(reader, slot);
+    return ask_file(reader, slot);
+}
+
+// The answer to what a slot's file is. False when the ring failed.
+bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char* buffer, job_feed jobs)
+{
+    const unsigned slot = outcome.slot;
+    ring_slot& s = reader.slots[slot];
+    s.asking = false;
+    if (outcome.type == ring_file_type::other) {
+        leave_out(reader, slot, jobs);
+        return true;
+    }
+    if (outcome.type != ring_file_type::regular || outcome.size < 0) {
+        count_blocking(reader, slot, buffer, jobs);  // the system cannot say: the blocking calls ask what they open
+        return true;
+    }
+    s.known = true;
+    s.scan.size = outcome.size;
+    if (s.scan.bytes_read >= s.scan.size && !s.first_failed) {
         finish_slot(reader, slot, jobs);
         return true;
     }
-    s.reading_on = true;
-    s.tries = 1;
     // No large block is free only once they are had: without them, read_on reads on in the first block.
-    if (reader.free_large_count == 0) {
+    if (bytes_to_read(s.scan, large_block_size) > first_block_size && reader.free_large_count == 0) {
         s.parked = true;
         reader.parked[reader.parked_count++] = slot;
         return true;
@@ -196,8 +260,9 @@ bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigne
 {
     const unsigned slot = outcome.slot;
     ring_slot& s = reader.slots[slot];
-    if (!outcome.opened || outcome.bytes > static_cast<long>(s.block_size)) return false;
+    if (!outcome.opened || outcome.bytes > static_cast<long>(s.asked)) return false;
     if (outcome.bytes < 0) {
+        if (!s.known) return ask_file(reader, slot);  // it would wait, or failed: what is it?
         if (tried_again_later(outcome.error) && s.tries < tries_of_a_read) {
             s.tries += 1;
             return read_on(reader, slot);
@@ -206,18 +271,21 @@ bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigne
         return true;
     }
     const auto count = static_cast<std::size_t>(outcome.bytes);
-    feed(s.scan, s.block, s.block + count);
-    if (read_ends_file(s.scan, count, s.block_size)) {
+    const unsigned char* const bytes = s.known ? s.block : first_block(reader, slot);
+    feed(s.scan, bytes, bytes + count);
+    if (read_ends_file(s.scan, count)) {
         finish_slot(reader, slot, jobs);
         return true;
     }
     s.tries = 1;
+    if (!s.known && static_cast<std::size_t>(s.scan.bytes_read) >= first_block_size) return ask_file(reader, slot);
     return read_on(reader, slot);
 }
 
 // False when the ring failed.
 bool take_outcome(ring_reader& reader, const ring_outcome& outcome, unsigned char* buffer, job_feed jobs)
 {
+    if (outcome.asked) return take_answer(reader, outcome, buffer, jobs);
     if (reader.slots[outcome.slot].reading_on) return take_further_read(reader, outcome, buffer, jobs);
     return take_first_read(reader, outcome, buffer, jobs);
 }
@@ -230,7 +298,8 @@ bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes
     static_assert(files_in_flight <= 32, "a bit for each slot");
     for (int i = 0; i < given; ++i) {
         const unsigned slot = outcomes[i].slot;
-        if (slot >= files_in_flight || !reader.slots[slot].job || reader.slots[slot].parked || (seen >> slot & 1u))
+        if (slot >= files_in_flight || !reader.slots[slot].job || reader.slots[slot].parked || (seen >> slot & 1u) ||
+            outcomes[i].asked != reader.slots[slot].asking)
             return false;
         seen |= 1u << slot;
     }
@@ -260,6 +329,7 @@ bool start_next_file(ring_reader& reader, job_feed jobs, bool& failed)
     s.scan = make_file_scan();
     s.block = first_block(reader, slot);
     s.block_size = first_block_size;
+    s.asked = first_block_size;
     failed = !platform_ring_read_file(reader.ring, slot, job->directory, job->name, s.block, first_block_size);
     return !failed;
 }

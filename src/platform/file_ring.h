@@ -25,30 +25,46 @@ bool platform_close_file_ring(platform_file_ring* ring);
 
 // Queues the reading of a file of a held directory, by its bare name, into a
 // free slot: it is opened as platform_open_file opens it, but never through a
-// link (a link fails with the error platform_ring_reached_link tells), and
-// up to size bytes of it are read into buffer. Both stay the caller's until
-// the slot's outcome is given. False when nothing could be queued: the ring
-// has failed as a whole, and takes nothing more.
+// link (a link fails with the error platform_ring_reached_link tells); what
+// was opened is then tested for a named pipe, which is never read (its
+// outcome says not_a_file), and up to size bytes of anything else are read
+// into buffer without waiting: a read that would wait, or that the file
+// cannot make without waiting, fails (EAGAIN, EOPNOTSUPP). Both stay the
+// caller's until the slot's outcome is given. False when nothing could be
+// queued: the ring has failed as a whole, and takes nothing more.
 bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const platform_directory* directory,
                              const char* name, void* buffer, std::size_t size);
 
 // Queues a further read of the file in a slot whose outcome was given with
-// an open file: up to size bytes from offset into buffer. Its outcome comes
-// as a slot's does, opened. False when nothing could be queued, as above.
-bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset);
+// an open file: up to size bytes from offset into buffer; without may_wait
+// (a file not yet known to be a regular file), a read that would wait fails
+// as a first read does. Its outcome comes as a slot's does, opened. False
+// when nothing could be queued, as above.
+bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset,
+                             bool may_wait);
 
-// The size of the file that a held directory's entry names, by the name and
-// never through a link, when it is a regular file; false for anything else.
-// For a file that fills its first read: what took a listed file's place may
-// be a device or a pipe, which must not be read on.
-bool platform_ring_file_size(const platform_directory* directory, const char* name, long long& size);
+// Queues the question of what the file open in a slot is, asked of what
+// the slot opened and never of its name. Its outcome comes as a slot's does,
+// opened and asked. False when nothing could be queued, as above.
+bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot);
+
+// What a slot's open file is, as platform_ring_ask_file found.
+enum class ring_file_type {
+    unknown,  // the system could not say (a kernel too old to ask a slot's file)
+    regular,
+    other,  // a pipe, a device, a directory: no file to count
+};
 
 // What became of a queued file.
 struct ring_outcome {
     unsigned slot = 0;
     bool opened = false;
-    long bytes = 0;  // when opened: what the read gave, or -1 when it failed
-    int error = 0;   // why the open or the read failed
+    long bytes = 0;           // when opened: what the read gave, or -1 when it failed
+    int error = 0;            // why the open or the read failed
+    bool not_a_file = false;  // what was opened is a named pipe: nothing was read
+    bool asked = false;       // the answer of platform_ring_ask_file: type and size, no read
+    ring_file_type type = ring_file_type::unknown;
+    long long size = -1;  // of a regular file, when asked
 };
 
 // Hands every queued file to the system and waits until at least one queued

@@ -1,9 +1,19 @@
 // The file ring on Linux: an io_uring with a sparse table of registered
-// descriptors. A file is three linked requests: the close of what its slot
-// held before (when it held anything), the open into the slot, and the read.
-// A slot's outcome is given once both its open and its read have completed:
-// every request of a chain completes, a cancelled one included, so a slot
-// never waits for ever.
+// descriptors. A file is four linked requests: the close of what its slot
+// held before (when it held anything), the open into the slot, a test for a
+// named pipe, and the read. The test is an fadvise of the slot's file, which
+// the kernel refuses for a pipe alone (ESPIPE), and which then cancels the
+// read; every read of a file not yet known to be a regular one is made with
+// RWF_NOWAIT, so that the kernel never parks it to wait for data (as it
+// would for a device or a pipe opened O_NONBLOCK). A slot's outcome is
+// given once its open and its read have completed: every request of a chain
+// completes, a cancelled one included.
+//
+// The kernel gives no type of a registered descriptor (statx takes no slot),
+// so a slot's file is asked what it is by lending it to the process's table
+// for a moment (IORING_OP_FIXED_FD_INSTALL, Linux 6.8), fstat and close: the
+// answer is of what the slot opened, never of a name. A kernel without that
+// request answers unknown.
 //
 // A ring whose submit fails, or that gives a completion it has no request
 // for, has failed as a whole: it takes nothing more, and its close waits
@@ -14,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,13 +43,20 @@
 
 namespace {
 
-enum request_kind : std::uint64_t { CLOSE_REQUEST, OPEN_REQUEST, READ_REQUEST };
+enum request_kind : std::uint64_t { CLOSE_REQUEST, OPEN_REQUEST, PIPE_TEST_REQUEST, READ_REQUEST, ASK_REQUEST };
+
+// The request that lends a slot's file to the process's table, by its number:
+// the headers of older kernels do not name it.
+constexpr unsigned char fixed_fd_install = 54;
 
 struct slot_state {
     bool holds_file = false;  // an open was queued into it, and no close since
     bool awaited = false;     // its outcome is still to come
     bool open_done = false;
     bool read_done = false;
+    bool test_done = true;  // the test of what was opened (a first read's only) has completed
+    bool is_pipe = false;   // it refused what was opened: a named pipe
+    bool asking = false;    // what is in flight is a question of what the file is
     int open_result = 0;
     int read_result = 0;
     unsigned read_end = 0;  // the submission queue's tail just past its read: taken once the kernel's head is there
@@ -52,7 +70,7 @@ constexpr long close_wait_ns = 1000L * 1000 * 1000;
 // ring that works never comes near it.
 constexpr int waits_without_outcome = 1000;
 
-std::uint64_t request_data(unsigned slot, request_kind kind) { return static_cast<std::uint64_t>(slot) << 2 | kind; }
+std::uint64_t request_data(unsigned slot, request_kind kind) { return static_cast<std::uint64_t>(slot) << 3 | kind; }
 
 }  // namespace
 
@@ -159,28 +177,54 @@ bool room_for(platform_file_ring& ring, unsigned count)
 // A completion that no request of the ring's asked for fails the ring.
 bool take_completion(platform_file_ring& ring, const io_uring_cqe& completion, ring_outcome& outcome)
 {
-    const unsigned slot = static_cast<unsigned>(completion.user_data >> 2);
-    const auto kind = static_cast<request_kind>(completion.user_data & 3);
+    const unsigned slot = static_cast<unsigned>(completion.user_data >> 3);
+    const auto kind = static_cast<request_kind>(completion.user_data & 7);
     if (kind == CLOSE_REQUEST) return false;  // a close that failed: the slot was empty
-    if (slot >= ring.slots || !ring.state[slot].awaited || (kind != OPEN_REQUEST && kind != READ_REQUEST)) {
+    if (slot >= ring.slots || !ring.state[slot].awaited || kind > ASK_REQUEST ||
+        ring.state[slot].asking != (kind == ASK_REQUEST)) {
         ring.failed = true;
         return false;
     }
     slot_state& state = ring.state[slot];
-    if (kind == OPEN_REQUEST) {
+    if (kind == ASK_REQUEST) {
+        outcome = ring_outcome{};
+        outcome.slot = slot;
+        outcome.opened = true;
+        outcome.asked = true;
+        if (completion.res >= 0) {
+            struct stat status;
+            if (fstat(completion.res, &status) == 0) {
+                outcome.type = S_ISREG(status.st_mode) ? ring_file_type::regular : ring_file_type::other;
+                outcome.size = static_cast<long long>(status.st_size);
+            }
+            close(completion.res);
+        }
+        state.asking = false;
+        state.awaited = false;
+        ring.in_flight -= 1;
+        return true;
+    }
+    if (kind == PIPE_TEST_REQUEST) {
+        state.test_done = true;
+        state.is_pipe = completion.res == -ESPIPE;  // cancelled when the open failed
+    } else if (kind == OPEN_REQUEST) {
         state.open_done = true;
         state.open_result = completion.res;
     } else {
         state.read_done = true;
         state.read_result = completion.res;
     }
-    if (!state.open_done || !state.read_done) return false;
+    if (!state.open_done || !state.test_done || !state.read_done) return false;
     outcome = ring_outcome{};
     outcome.slot = slot;
     outcome.opened = state.open_result >= 0;
     if (!outcome.opened) {
         outcome.error = -state.open_result;
         state.holds_file = false;
+    } else if (state.is_pipe) {
+        outcome.not_a_file = true;
+        outcome.bytes = -1;
+        outcome.error = ESPIPE;
     } else if (state.read_result >= 0) {
         outcome.bytes = state.read_result;
     } else {
@@ -265,8 +309,8 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
 {
     if (!ring || slot >= ring->slots || ring->state[slot].awaited) return false;
     slot_state& state = ring->state[slot];
-    // The three requests of a file go in together, in order.
-    if (!room_for(*ring, 3)) return false;
+    // The four requests of a file go in together, in order.
+    if (!room_for(*ring, 4)) return false;
     if (state.holds_file) {
         io_uring_sqe* close = io_uring_get_sqe(&ring->ring);
         io_uring_prep_close_direct(close, slot);
@@ -277,11 +321,19 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
     io_uring_prep_openat_direct(open, directory->descriptor, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, slot);
     open->flags |= IOSQE_IO_LINK;  // no read when the open fails
     open->user_data = request_data(slot, OPEN_REQUEST);
+    io_uring_sqe* pipe_test = io_uring_get_sqe(&ring->ring);
+    io_uring_prep_fadvise(pipe_test, static_cast<int>(slot), 0, 0, POSIX_FADV_NORMAL);
+    // No read of a pipe. Its completion is not skipped on success: a link
+    // whose failing request skips its own success skips the cancelled read's too.
+    pipe_test->flags |= IOSQE_FIXED_FILE | IOSQE_IO_LINK;
+    pipe_test->user_data = request_data(slot, PIPE_TEST_REQUEST);
     io_uring_sqe* read = io_uring_get_sqe(&ring->ring);
     io_uring_prep_read(read, static_cast<int>(slot), buffer, static_cast<unsigned>(size), 0);
     read->flags |= IOSQE_FIXED_FILE;
+    read->rw_flags = RWF_NOWAIT;
     read->user_data = request_data(slot, READ_REQUEST);
     state = slot_state{};
+    state.test_done = false;
     state.holds_file = true;
     state.awaited = true;
     state.read_end = ring->ring.sq.sqe_tail;
@@ -289,7 +341,8 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
     return true;
 }
 
-bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset)
+bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset,
+                             bool may_wait)
 {
     if (!ring || slot >= ring->slots) return false;
     slot_state& state = ring->state[slot];
@@ -298,6 +351,7 @@ bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buff
     io_uring_prep_read(read, static_cast<int>(slot), buffer, static_cast<unsigned>(size),
                        static_cast<unsigned long long>(offset));
     read->flags |= IOSQE_FIXED_FILE;
+    if (!may_wait) read->rw_flags = RWF_NOWAIT;
     read->user_data = request_data(slot, READ_REQUEST);
     state.read_done = false;
     state.awaited = true;
@@ -306,12 +360,20 @@ bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buff
     return true;
 }
 
-bool platform_ring_file_size(const platform_directory* directory, const char* name, long long& size)
+bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot)
 {
-    struct stat status;
-    if (fstatat(directory->descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    size = static_cast<long long>(status.st_size);
+    if (!ring || slot >= ring->slots) return false;
+    slot_state& state = ring->state[slot];
+    if (state.awaited || !state.holds_file || state.open_result < 0 || !room_for(*ring, 1)) return false;
+    io_uring_sqe* ask = io_uring_get_sqe(&ring->ring);
+    io_uring_prep_rw(fixed_fd_install, ask, static_cast<int>(slot), nullptr, 0, 0);
+    ask->flags |= IOSQE_FIXED_FILE;
+    ask->rw_flags = 0;  // the descriptor lent is closed on exec
+    ask->user_data = request_data(slot, ASK_REQUEST);
+    state.asking = true;
+    state.awaited = true;
+    state.read_end = ring->ring.sq.sqe_tail;
+    ring->in_flight += 1;
     return true;
 }
 

@@ -18,6 +18,6 @@ int platform_ring_outcomes(platform_file_ring*, ring_outcome*, int, int& error)
 
 bool platform_ring_reached_link(int) { return false; }
 
-bool platform_ring_read_more(platform_file_ring*, unsigned, void*, std::size_t, long long) { return false; }
+bool platform_ring_read_more(platform_file_ring*, unsigned, void*, std::size_t, long long, bool) { return false; }
 
-bool platform_ring_file_size(const platform_directory*, const char*, long long&) { return false; }
+bool platform_ring_ask_file(platform_file_ring*, unsigned) { return false; }

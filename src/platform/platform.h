@@ -137,15 +137,12 @@ void platform_close_listing(directory_listing* listing);
 // The process's working directory as an absolute path, of any length.
 bool platform_current_directory(std::string& path, int& error);
 
-// An open file: a plain handle, so that opening one allocates nothing.
+// An open file: a plain handle, so that opening one allocates nothing. What
+// was opened may not be the regular file that was listed (a pipe, a device
+// or a directory may have taken its place): its type is asked of it
+// (platform_regular_file_size) before it is read.
 struct platform_file {
     int descriptor = -1;
-    // What was opened may not be a regular file, so its type must be asked
-    // for (platform_regular_file_size) before it is counted: it was reached
-    // through a link, or the system gives no cheaper sign. Otherwise it was
-    // no link when opened, and only a read that gives nothing, fails or
-    // fills its block asks for the type.
-    bool must_check_type = true;
 };
 
 // Opens a file of a held directory, by its bare name, for reading its bytes as

@@ -289,16 +289,9 @@ bool platform_current_directory(std::string& path, int& error)
 bool platform_open_file(const platform_directory* directory, const char* name, platform_file& file, int& error)
 {
     // O_NONBLOCK: should a special file take a listed file's place, opening
-    // or reading it must not wait. O_NOFOLLOW first: what opens so is no
-    // link, and its type needs asking only when a read looks odd; a link is
-    // opened again, through it, and its target's type is always asked.
-    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    int descriptor = openat(directory->descriptor, name, flags | O_NOFOLLOW);
-    file.must_check_type = false;
-    if (descriptor < 0 && errno == ELOOP) {
-        descriptor = openat(directory->descriptor, name, flags);
-        file.must_check_type = true;
-    }
+    // it must not wait (a pipe without a writer); the caller asks what was
+    // opened before it reads.
+    const int descriptor = openat(directory->descriptor, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         error = errno;
         return false;

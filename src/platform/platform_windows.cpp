@@ -362,7 +362,6 @@ bool platform_open_file(const platform_directory* directory, const char* name, p
         return false;
     }
     file.descriptor = descriptor;
-    file.must_check_type = true;
     return true;
 }
 

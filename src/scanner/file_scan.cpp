@@ -37,7 +37,15 @@ int finish(file_scan& scan)
     }
 }
 
-bool read_ends_file(const file_scan& scan, std::size_t count, std::size_t asked)
+bool read_ends_file(const file_scan& scan, std::size_t count)
 {
-    return count == 0 || (count < asked && (scan.size < 0 || scan.bytes_read == scan.size));
+    return count == 0 || (scan.size >= 0 && scan.bytes_read >= scan.size);
+}
+
+std::size_t bytes_to_read(const file_scan& scan, std::size_t block)
+{
+    if (scan.size < 0 || (scan.size == 0 && scan.bytes_read == 0)) return block;
+    const long long left = scan.size - scan.bytes_read;
+    if (left <= 0) return 0;
+    return static_cast<unsigned long long>(left) < block ? static_cast<std::size_t>(left) : block;
 }

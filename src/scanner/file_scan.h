@@ -16,7 +16,7 @@ struct file_scan {
     line_kind_counts lines;
     long long default_rule_bytes = 0;  // LF bytes that the default rule copies
     long long bytes_read = 0;          // fed so far
-    long long size = -1;               // the file's size when it was asked for, else -1
+    long long size = -1;               // the size of what was opened, once asked, else -1
 };
 
 // A scan at the start of a file, in FILE_START, on the fast path at the widest width here.
@@ -28,9 +28,16 @@ void feed(file_scan& scan, const unsigned char* begin, const unsigned char* end)
 // No input remains: counts the file's last line and returns its end code.
 int finish(file_scan& scan);
 
-// Whether a read that gave count bytes of the asked ones, just fed, leaves
-// nothing more to read: it gave nothing, or it came short and the size was
-// not asked (the file looked as a regular file does) or the bytes fed reach
-// it. A file that grew or shrank since its size was asked is read until a
-// read gives nothing.
-bool read_ends_file(const file_scan& scan, std::size_t count, std::size_t asked);
+// Whether a read that gave count bytes, just fed, leaves nothing more to
+// read: it gave nothing, or the bytes fed reach the size asked of what was
+// opened. A read that comes short ends nothing by itself: file systems over
+// a network or in user space give short reads in the middle of a file. A
+// file that shrank since its size was asked ends at the read that gives
+// nothing; one that grew is read to the size asked.
+bool read_ends_file(const file_scan& scan, std::size_t count);
+
+// How many bytes the next read asks for, in a block of block bytes: no more
+// than the size asked leaves, where it was asked. A file whose size says 0
+// is read once all the same, as the system's own files that have no size
+// are (and a read of one that fails is a failed read).
+std::size_t bytes_to_read(const file_scan& scan, std::size_t block);

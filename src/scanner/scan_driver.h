@@ -1,7 +1,8 @@
-// The one loop that drives the scanner over a source of input blocks: the
-// program's files, memory handed over whole or in pieces in the tests, the
-// fuzz target and the benchmark all run through it. It hands out the scan's
-// entries one at a time and never prints.
+// A loop that drives the scanner over a source of input blocks and hands
+// out the scan's entries one at a time: memory handed over whole or in
+// pieces in the tests, the fuzz target and the benchmark run through it. The
+// program's files do not: both read paths feed their blocks into a file's
+// scan as they come (file_scan.h). It never prints.
 #pragma once
 
 #include "scan_engine.h"

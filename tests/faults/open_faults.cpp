@@ -4,7 +4,13 @@
 // has that name, fail with what (EMFILE or ENFILE) the first times times (0:
 // always); with what "vanish", the file is removed just before it is opened;
 // with "fifo", "directory" or "devzero" it is replaced just before it is
-// opened by a named pipe, a directory or a link to /dev/zero; with "EIO" the
+// opened by a named pipe, a directory or a link to /dev/zero; with
+// "fifowriter" by a named pipe that this process holds open for writing
+// and never writes to, with "fifodata" by one that holds a few lines
+// besides; with "swap" by a pipe that holds 64 KiB of lines and a writer,
+// the file itself set aside, and put back under its name as soon as the
+// name is asked what it is (fstatat): what a process swapping a device in
+// and out under the name does to a reader that asks the name; with "EIO" the
 // first read of the listing of a directory of that name fails with EIO, with
 // "EIO2" a later read of it (after its names, where it has few), with
 // "EIOslow" the first read after a pause of a millisecond; with
@@ -18,6 +24,9 @@
 // "30+k"), a failing submit hands its requests to the kernel first, as a
 // submit whose wait fails does. Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
+// TALLYX_TEST_SHORT_READS=1 cuts every read of a regular file to half of what
+// it asks (rounded up), on the blocking calls and on the ring alike (logged
+// once, "short"),
 // so that a test can tell that it happened.
 //
 // Opens that go through an io_uring are reached where the program hands its
@@ -55,7 +64,15 @@
 namespace {
 
 // What takes the file's place, for the faults that replace it.
-enum replacement { NO_REPLACEMENT, BY_FIFO, BY_DIRECTORY, BY_DEVICE_LINK };
+enum replacement {
+    NO_REPLACEMENT,
+    BY_FIFO,
+    BY_FIFO_WITH_WRITER,
+    BY_FIFO_WITH_DATA,
+    BY_SWAPPED_FIFO,
+    BY_DIRECTORY,
+    BY_DEVICE_LINK
+};
 
 struct fault {
     std::string name;
@@ -96,6 +113,12 @@ const fault& the_fault()
             f.slow = true;
         else if (what == "fifo")
             f.replaced_by = BY_FIFO;
+        else if (what == "fifowriter")
+            f.replaced_by = BY_FIFO_WITH_WRITER;
+        else if (what == "fifodata")
+            f.replaced_by = BY_FIFO_WITH_DATA;
+        else if (what == "swap")
+            f.replaced_by = BY_SWAPPED_FIFO;
         else if (what == "directory")
             f.replaced_by = BY_DIRECTORY;
         else if (what == "devzero")
@@ -135,6 +158,34 @@ bool names_the_fault(int directory, const char* path)
     return f.name == (base ? base + 1 : path);
 }
 
+using openat_call = int (*)(int, const char*, int, ...);
+
+int real_openat(int directory, const char* path, int flags, mode_t mode)
+{
+    static const openat_call next = reinterpret_cast<openat_call>(dlsym(RTLD_NEXT, "openat"));
+    return next(directory, path, flags, mode);
+}
+
+// Where a swapped file is set aside: a hidden name beside it.
+std::string aside_name(const char* path) { return std::string(path) + ".tallyx-aside"; }
+
+// A named pipe at path, held open for writing by this process for ever, with bytes written into it.
+void make_held_fifo(int directory, const char* path, std::size_t bytes)
+{
+    if (mkfifoat(directory, path, 0644) != 0) return;
+    const int writer = real_openat(directory, path, O_RDWR | O_NONBLOCK | O_CLOEXEC, 0);
+    if (writer < 0) return;
+    std::string lines;
+    while (lines.size() < bytes) lines += "int in_the_pipe;\n";
+    lines.resize(bytes);
+    std::size_t written = 0;
+    while (written < lines.size()) {
+        const ssize_t count = write(writer, lines.data() + written, lines.size() - written);
+        if (count <= 0) break;
+        written += static_cast<std::size_t>(count);
+    }
+}
+
 // True when this open is to fail; errno is then set. A vanishing file is removed here.
 bool inject(int directory, const char* path)
 {
@@ -153,8 +204,17 @@ bool inject(int directory, const char* path)
     if (f.error == 0 && f.replaced_by != NO_REPLACEMENT) {
         struct stat status;
         const bool replaced = fstatat(directory, path, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(status.st_mode);
+        if (!replaced && f.replaced_by == BY_SWAPPED_FIFO) {
+            if (renameat(directory, path, directory, aside_name(path).c_str()) == 0) {
+                make_held_fifo(directory, path, 64 * 1024);
+                log_fault("replace");
+            }
+            return false;
+        }
         if (!replaced && unlinkat(directory, path, 0) == 0) {  // once: a second open finds it replaced already
             if (f.replaced_by == BY_FIFO) mkfifoat(directory, path, 0644);
+            if (f.replaced_by == BY_FIFO_WITH_WRITER) make_held_fifo(directory, path, 0);
+            if (f.replaced_by == BY_FIFO_WITH_DATA) make_held_fifo(directory, path, 100);
             if (f.replaced_by == BY_DIRECTORY) mkdirat(directory, path, 0755);
             if (f.replaced_by == BY_DEVICE_LINK) symlinkat("/dev/zero", directory, path);
             log_fault("replace");
@@ -170,14 +230,6 @@ bool inject(int directory, const char* path)
     log_fault(f.error == EMFILE ? "EMFILE" : "ENFILE");
     errno = f.error;
     return true;
-}
-
-using openat_call = int (*)(int, const char*, int, ...);
-
-int real_openat(int directory, const char* path, int flags, mode_t mode)
-{
-    static const openat_call next = reinterpret_cast<openat_call>(dlsym(RTLD_NEXT, "openat"));
-    return next(directory, path, flags, mode);
 }
 
 int open_unless_failing(int directory, const char* path, int flags, mode_t mode)
@@ -209,7 +261,53 @@ bool listing_read_fails(int descriptor)
     return true;
 }
 
+// A swapped file is put back under its name, over the pipe, when the name is asked what it is.
+void put_back_swapped(int directory, const char* path)
+{
+    const fault& f = the_fault();
+    if (f.replaced_by != BY_SWAPPED_FIFO || !names_the_fault(directory, path)) return;
+    if (renameat(directory, aside_name(path).c_str(), directory, path) == 0) log_fault("put-back");
+}
+
+bool short_reads() { return std::getenv("TALLYX_TEST_SHORT_READS") != nullptr; }
+
+void log_short_read_once()
+{
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) log_fault("short");
+}
+
+// What a read of a descriptor may give: half of what it asks, of a regular
+// file outside the system's own file systems.
+std::size_t read_size(int descriptor, std::size_t asked)
+{
+    if (!short_reads() || asked < 2) return asked;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return asked;
+    char link[64], path[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t size = readlink(link, path, sizeof path - 1);
+    if (size <= 0) return asked;
+    path[size] = '\0';
+    if (std::strncmp(path, "/proc/", 6) == 0 || std::strncmp(path, "/sys/", 5) == 0) return asked;
+    log_short_read_once();
+    return (asked + 1) / 2;
+}
+
 #ifdef TALLYX_RING_FAULTS
+
+// Cuts the reads queued and not yet handed to the kernel to half of what they ask.
+void shorten_queued_reads(io_uring* ring)
+{
+    if (!short_reads()) return;
+    const unsigned mask = *ring->sq.kring_mask;
+    for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
+        io_uring_sqe& request = ring->sq.sqes[at & mask];
+        if (request.opcode != IORING_OP_READ || request.len < 2) continue;
+        request.len = (request.len + 1) / 2;
+        log_short_read_once();
+    }
+}
 
 // Requests sent to a name that does not exist, by ring and request data, with the error their completion is to give.
 struct failed_request {
@@ -333,6 +431,7 @@ int io_uring_submit(io_uring* ring)
     }
     give_errors(ring);
     inject_into_queued(ring);
+    shorten_queued_reads(ring);
     const int result = next(ring);
     give_errors(ring);
     return result;
@@ -348,6 +447,7 @@ int io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr)
     }
     give_errors(ring);
     inject_into_queued(ring);
+    shorten_queued_reads(ring);
     const int result = next(ring, wait_nr);
     give_errors(ring);
     return result;
@@ -364,6 +464,28 @@ int io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr)
         mode = static_cast<mode_t>(va_arg(arguments, int));      \
         va_end(arguments);                                       \
     }
+
+ssize_t read(int descriptor, void* buffer, size_t size)
+{
+    static const auto next = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
+    return next(descriptor, buffer, read_size(descriptor, size));
+}
+
+int fstatat(int directory, const char* path, struct stat* status, int flags)
+{
+    static const auto next =
+        reinterpret_cast<int (*)(int, const char*, struct stat*, int)>(dlsym(RTLD_NEXT, "fstatat"));
+    put_back_swapped(directory, path);
+    return next(directory, path, status, flags);
+}
+
+int fstatat64(int directory, const char* path, struct stat64* status, int flags)
+{
+    static const auto next =
+        reinterpret_cast<int (*)(int, const char*, struct stat64*, int)>(dlsym(RTLD_NEXT, "fstatat64"));
+    put_back_swapped(directory, path);
+    return next(directory, path, status, flags);
+}
 
 int openat(int directory, const char* path, int flags, ...)
 {
