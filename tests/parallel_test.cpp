@@ -183,6 +183,19 @@ const fault_case fault_cases[] = {
     // to a directory while a lister's read of it is failing.
     {"d5:EIOslow:1", nullptr, nullptr, true},
     {"d5:EIOslow:2", nullptr, "Directory: d5\\sub\\\n", false},
+    // The directory's own open is the start of a try too: failing once, for
+    // any reason, it is tried once more; twice, the directory is empty. Out
+    // of descriptors the second time, the walk's position reaches it, and
+    // its listing's open is the one more open; out of memory once, room is
+    // made and the run goes on.
+    {"d5:EIOopen:1", nullptr, nullptr, true},
+    {"d5:EACCES:1", nullptr, nullptr, true},
+    {"d5:ENOMEM:1", nullptr, nullptr, true},
+    {"d5:EIOopen:2", nullptr, "Directory: d5\\\n", false},
+    {"d5:EACCES:2", nullptr, "Directory: d5\\\n", false},
+    {"d5:EMFILE:2", nullptr, nullptr, true},
+    {"d5:EMFILE:3", nullptr, "Directory: d5\\\n", false},
+    {"d5:ENFILE:0", nullptr, "Directory: d5\\\n", false},
 };
 
 void PrintTo(const fault_case& c, std::ostream* out) { *out << c.fault; }
@@ -247,6 +260,27 @@ INSTANTIATE_TEST_SUITE_P(parallel, failures_on_cue,
                                  name += (std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_');
                              return name;
                          });
+
+// Memory short for a directory's open twice, whoever tried first: the run
+// ends with what was written before it and the out-of-memory message, at
+// every thread count as at one.
+TEST(parallel, directory_open_out_of_memory_twice_ends_every_run_alike)
+{
+    POSIX_ONLY("preloaded faults");
+    temporary_tree tree;
+    make_busy_tree(tree, false, -1);
+    for (const char* read_path : both_read_paths) {
+        const program_result one = run_at(tree, 1, 0, "d5:ENOMEM:2", true, read_path);
+        if (one.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+        EXPECT_EQ(one.status, 2);
+        EXPECT_EQ(one.err, "tallyx: out of memory for the names of the tree and the report\n");
+        EXPECT_NE(one.out.find("Directory: d4\\sub\\\n"), std::string::npos);
+        EXPECT_EQ(one.out.find("Directory: d5\\\n"), std::string::npos);
+        for (int threads : {2, 8, 32})
+            expect_same_report(one, run_at(tree, threads, 0, "d5:ENOMEM:2", true, read_path),
+                               std::to_string(threads) + " threads, TALLYX_IO=" + read_path);
+    }
+}
 
 // A listed file that something else replaces before it is opened (a named
 // pipe, with or without a writer, with or without data, one swapped in and

@@ -1,5 +1,6 @@
 #include "listing_ahead.h"
 
+#include <cerrno>
 #include <new>
 
 #include "platform/exception_reserve.h"
@@ -43,20 +44,28 @@ bool list_ahead(const platform_directory* base, listing_node& node, const ignore
     directory_listing* listing = nullptr;
     bool listed = false;
     try {  // a worker's thread must not end in an exception: out of memory, the walk lists it
-        directory = platform_hold_directory_below(base, node.path, error);
+        // Claimed before the directory's open, which is the start of the try:
+        // a try that the walk does not wait for must not have begun.
         int taken = LISTING_TAKEN;
         const bool claimed = !claim || node.state.compare_exchange_strong(taken, LISTING_READING);
-        if (directory && claimed) listing = platform_open_listing(directory, error);
-        if (listing) listed = gather_names(listing, node.files, node.subdirectories);
+        if (claimed) directory = platform_hold_directory_below(base, node.path, error);
+        if (directory) listing = platform_open_listing(directory, error);
+        if (listing) {
+            listed = gather_names(listing, node.files, node.subdirectories);
+            if (!listed) error = EIO;  // the reading of its entries
+        }
         if (listed && ignore)
             node.rules = apply_ignore_rules(*ignore, node.above, directory, node.path, node.files, node.subdirectories);
     } catch (const std::bad_alloc&) {
         listed = false;
+        error = ENOMEM;
         name_set().swap(node.files);
         name_set().swap(node.subdirectories);
         renew_exception_reserve();
     }
     if (listing) platform_close_listing(listing);
+    // Read by the walk once it sees the node failed, which this thread says after.
+    if (!listed) node.failure = error ? error : EIO;
     if (listed && keep_directory)
         node.directory = directory;
     else

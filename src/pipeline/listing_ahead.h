@@ -23,7 +23,7 @@
 enum listing_state : int {
     LISTING_WAITING,    // nobody has taken it
     LISTING_TAKEN,      // a counting thread lists it, or the walk took it to list itself
-    LISTING_READING,    // its counting thread reads its entries: that is a try at listing it
+    LISTING_READING,    // its counting thread opens and reads it: that is a try at listing it
     LISTING_DONE,       // listed ahead: its lists are there
     LISTING_FAILED,     // its counting thread's try failed: the walk makes one more
     LISTING_ABANDONED,  // the walk came before its entries were read, and lists it itself
@@ -40,6 +40,7 @@ struct listing_node {
     // Once it is done, read only after seeing the state (acquire):
     shared_rules rules;
     name_set files, subdirectories;  // without what the ignore rules leave out
+    int failure = 0;                 // once failed: why its lister's try failed (EIO for the reading of its entries)
     // A node for each subdirectory, in the same order, when its lister made
     // them; empty when it made none (the walk then may).
     std::vector<std::shared_ptr<listing_node>> below;
@@ -84,10 +85,11 @@ bool take_listing(listing_node& node);
 
 // Lists a taken node from base, the held start directory, into its lists,
 // leaving out what the run's ignore rules do (none where ignore is null);
-// false on any failure, memory included, its lists then empty. With
+// false on any failure, memory included, its lists then empty and its
+// failure the error of the step that failed. With
 // keep_directory, the node keeps the directory held when it is listed.
-// With claim, the node is moved from taken to reading just before its
-// entries are read, and nothing is read where the walk has abandoned it
+// With claim, the node is moved from taken to reading just before the
+// directory is opened, and nothing is opened where the walk has abandoned it
 // (false then); else no state is set.
 bool list_ahead(const platform_directory* base, listing_node& node, const ignore_setup* ignore = nullptr,
                 bool keep_directory = false, bool claim = false);

@@ -128,10 +128,6 @@ bool platform_next_entry(directory_listing* listing, std::string& name, entry_ki
 // Whether the listing ended because reading it failed, not at its end.
 bool platform_listing_failed(const directory_listing* listing);
 
-// Makes the next listing of a held directory start from its first entry
-// again: a held directory's listing moves its position to the end.
-void platform_rewind_listing(const platform_directory* directory);
-
 void platform_close_listing(directory_listing* listing);
 
 // The process's working directory as an absolute path, of any length.

@@ -239,11 +239,6 @@ void platform_close_listing(directory_listing* listing)
 
 #endif
 
-void platform_rewind_listing(const platform_directory* directory)
-{
-    if (!platform_is_walk_position(directory)) lseek(directory->descriptor, 0, SEEK_SET);
-}
-
 namespace {
 
 bool change_directory(const char* path, int& error)

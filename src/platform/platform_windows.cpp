@@ -334,9 +334,6 @@ bool platform_next_entry(directory_listing* listing, std::string& name, entry_ki
 
 bool platform_listing_failed(const directory_listing* listing) { return listing->failed; }
 
-// Each listing starts anew from its path.
-void platform_rewind_listing(const platform_directory*) {}
-
 void platform_close_listing(directory_listing* listing)
 {
     FindClose(listing->handle);

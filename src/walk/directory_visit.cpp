@@ -10,26 +10,31 @@
 
 namespace {
 
-// The lists of a directory that the walk has entered and holds: those of
+// The directory that the walk has entered, held, and its lists: those of
 // its node listed ahead where there is one, else its own listing. With
 // threads to list ahead, nodes are made for subdirectories that have none.
-void list_directory(const walk_context& walk, const platform_directory* directory, const walk_position& position,
-                    listing_node* ahead, const shared_rules& above, name_set& files, subdirectory_lists& lists)
+platform_directory* hold_and_list_directory(const walk_context& walk, const walk_position& position,
+                                            listing_node* ahead, const shared_rules& above, name_set& files,
+                                            subdirectory_lists& lists)
 {
     report_queue& report = walk.report;
-    // A directory that could not be held counts as empty, listed ahead or not.
-    if (listed_ahead(ahead) && directory) {
-        files = std::move(ahead->files);
-        lists.names = std::move(ahead->subdirectories);
-        lists.below = std::move(ahead->below);
-        lists.rules = std::move(ahead->rules);
+    platform_directory* directory = nullptr;
+    if (listed_ahead(ahead)) {
+        // A directory that could not be held counts as empty, listed ahead or not.
+        directory = hold_walk_directory(report, ahead);
+        if (directory) {
+            files = std::move(ahead->files);
+            lists.names = std::move(ahead->subdirectories);
+            lists.below = std::move(ahead->below);
+            lists.rules = std::move(ahead->rules);
+        }
     } else {
-        // A listing that fails is tried once more, whoever made the first try, then counts as empty.
-        scan_directory(directory, files, lists.names, report, failed_ahead(ahead) ? 1 : 2);
+        directory = hold_and_list(report, ahead, files, lists.names);
         if (directory)
             lists.rules = apply_ignore_rules(walk.ignore, above, directory, position.path, files, lists.names);
     }
-    if (!walk.options.recursive || lists.names.empty() || !lists.below.empty() || !lists_ahead(report)) return;
+    if (!walk.options.recursive || lists.names.empty() || !lists.below.empty() || !lists_ahead(report))
+        return directory;
     try {
         lists.below = nodes_below(position.path, position.place, lists.names, lists.rules);
         hand_over_listings(report, lists.below);
@@ -37,6 +42,7 @@ void list_directory(const walk_context& walk, const platform_directory* director
         // Whatever has no node, or was not handed over, the walk lists itself.
         renew_exception_reserve();
     }
+    return directory;
 }
 
 }  // namespace
@@ -45,8 +51,7 @@ void process_directory(const walk_context& walk, const std::string& label, const
                        listing_node* ahead, const shared_rules& above, subdirectory_lists& lists)
 {
     name_set files;
-    platform_directory* const directory = hold_walk_directory(walk.report, listed_ahead(ahead) ? ahead : nullptr);
-    list_directory(walk, directory, position, ahead, above, files, lists);
+    platform_directory* const directory = hold_and_list_directory(walk, position, ahead, above, files, lists);
     process_files(walk, label, position.components, directory, files);
     release_directory(walk.report, directory);
 }

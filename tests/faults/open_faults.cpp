@@ -1,8 +1,8 @@
 // Preloaded into a run of the program to make opens and read buffers fail on
 // cue. The setting TALLYX_TEST_OPEN_FAULT is "name:what:times": the opens of a
 // file of that bare name ("*": any), or of "." while the working directory
-// has that name, fail with what (EMFILE or ENFILE) the first times times (0:
-// always); with what "vanish", the file is removed just before it is opened;
+// has that name, fail with what (EMFILE, ENFILE, EACCES, ENOMEM, or EIO
+// for "EIOopen") the first times times (0: always); with what "vanish", the file is removed just before it is opened;
 // with "fifo", "directory" or "devzero" it is replaced just before it is
 // opened by a named pipe, a directory or a link to /dev/zero; with
 // "fifowriter" by a named pipe that this process holds open for writing
@@ -101,6 +101,12 @@ const fault& the_fault()
             f.error = EMFILE;
         else if (what == "ENFILE")
             f.error = ENFILE;
+        else if (what == "EIOopen")
+            f.error = EIO;
+        else if (what == "EACCES")
+            f.error = EACCES;
+        else if (what == "ENOMEM")
+            f.error = ENOMEM;
         else if (what == "count")
             f.error = -1;
         else if (what == "EIO")
@@ -227,7 +233,11 @@ bool inject(int directory, const char* path)
         return false;
     }
     if (f.times != 0 && faults_so_far.fetch_add(1) >= f.times) return false;
-    log_fault(f.error == EMFILE ? "EMFILE" : "ENFILE");
+    log_fault(f.error == EMFILE   ? "EMFILE"
+              : f.error == ENFILE ? "ENFILE"
+              : f.error == EIO    ? "EIOopen"
+              : f.error == EACCES ? "EACCES"
+                                  : "ENOMEM");
     errno = f.error;
     return true;
 }
