@@ -29,8 +29,8 @@ const setting_case cases[] = {
     {"TALLYX_IO", " read", "tallyx: TALLYX_IO= read is neither read nor ring; using ring\n"},
     {"TALLYX_FORMAT", "JSON", "", true},
     {"TALLYX_FORMAT", "Text", ""},
-    {"TALLYX_FORMAT", "", "tallyx: TALLYX_FORMAT= is neither text nor json; using text\n"},
-    {"TALLYX_FORMAT", "jsonl", "tallyx: TALLYX_FORMAT=jsonl is neither text nor json; using text\n"},
+    {"TALLYX_FORMAT", "", "tallyx: TALLYX_FORMAT= is none of text, json and csv; using text\n"},
+    {"TALLYX_FORMAT", "jsonl", "tallyx: TALLYX_FORMAT=jsonl is none of text, json and csv; using text\n"},
     // Numbers: decimal digits, within the range of the setting.
     {"TALLYX_RING_AFTER", "0", ""},
     {"TALLYX_RING_AFTER", "0064", ""},

@@ -123,12 +123,60 @@ constexpr report_format_procedures json_format = {
     json_end,       json_last_words,
 };
 
+// The CSV report: a row for each file, written as the run goes; messages
+// that the text report holds go to standard error.
+
+void csv_begin(report_writer& writer, const std::string&, const std::vector<std::string>&)
+{
+    write_csv_head(writer.csv);
+}
+
+void csv_table_header(report_writer& writer, const std::string&, const std::vector<std::string>& path)
+{
+    set_csv_directory(writer.csv, path);
+}
+
+void csv_directory_path(report_writer& writer, const std::vector<std::string>& path)
+{
+    set_csv_directory(writer.csv, path);
+}
+
+void csv_table_end(report_writer&) {}
+
+void csv_file(report_writer& writer, const written_file& file)
+{
+    if (file.fatal_message) end_with_message(file.fatal_message);
+    static const std::string none;
+    write_csv_file(writer.csv, *file.name, file.extension ? *file.extension : none, *file.tally, file.reason);
+}
+
+void csv_cannot_enter(report_writer&, const std::string& name, const std::vector<std::string>&)
+{
+    warn_cannot_enter(name);
+}
+
+void csv_not_entered(report_writer&, const std::string& label, const std::vector<std::string>&, const char* reason)
+{
+    warn_not_entered(label, reason);
+}
+
+void csv_end(report_writer&, const run_totals&, const std::vector<std::string>&, const std::vector<run_totals>&) {}
+
+void csv_last_words(report_writer&, const char*) {}
+
+constexpr report_format_procedures csv_format = {
+    false,           csv_begin, csv_table_header, csv_directory_path, csv_table_end, csv_file, csv_cannot_enter,
+    csv_not_entered, csv_end,   csv_last_words,
+};
+
 }  // namespace
 
 report_writer make_report_writer(report_format format, bool verbose)
 {
     report_writer writer;
-    writer.format = format == report_format::json ? &json_format : &text_format;
+    writer.format = format == report_format::json  ? &json_format
+                    : format == report_format::csv ? &csv_format
+                                                   : &text_format;
     writer.verbose = verbose;
     writer.json.verbose = verbose;
     return writer;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_report.h"
 #include "json_report.h"
 #include "scanner/line_tally.h"
 
@@ -14,10 +15,11 @@
 struct written_file {
     const std::string* name;
     const line_tally* tally;
-    long long default_rule_bytes = 0;     // LF bytes that the scanner's default rule copied
-    const char* reason = nullptr;         // why it could not be opened, or null
-    const char* fatal_message = nullptr;  // the scanner failed on it: the run ends here
-    bool row = false;                     // a verbose run: its table row
+    long long default_rule_bytes = 0;        // LF bytes that the scanner's default rule copied
+    const char* reason = nullptr;            // why it could not be opened, or null
+    const std::string* extension = nullptr;  // the extension of the command line it was selected by
+    const char* fatal_message = nullptr;     // the scanner failed on it: the run ends here
+    bool row = false;                        // a verbose run: its table row
 };
 
 struct report_writer;
@@ -50,6 +52,7 @@ struct report_writer {
     bool verbose = false;
     bool closed = false;  // the document is closed: nothing more is written into it
     json_report json;     // the JSON writer's document
+    csv_report csv;       // the CSV writer's rows
     // What the run leaves out, for the JSON report's head: the ignore rules
     // ("git" or "none") and the exclusions, each as given.
     std::string ignore_rules = "none";
@@ -57,7 +60,7 @@ struct report_writer {
     std::string shown;  // a name as it is shown, laid out here
 };
 
-enum class report_format { text, json };
+enum class report_format { text, json, csv };
 
 // The writer of a format, for a run with or without -v.
 report_writer make_report_writer(report_format format, bool verbose);

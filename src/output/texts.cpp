@@ -58,7 +58,7 @@ void warn_unknown_read_path(const char* setting)
 void warn_unknown_report_format(const char* setting)
 {
     std::string scratch;
-    print_error("tallyx: TALLYX_FORMAT=%s is neither text nor json; using text\n",
+    print_error("tallyx: TALLYX_FORMAT=%s is none of text, json and csv; using text\n",
                 shown_error_name(setting, scratch).c_str());
 }
 

@@ -49,6 +49,27 @@ report_entry& add_entry(report_queue& report)
     }
 }
 
+// Whether a file's name ends in the extension, in any ASCII case, as the selection takes it.
+bool has_extension(const std::string& name, const std::string& extension)
+{
+    if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.') return false;
+    const std::size_t start = name.size() - extension.size();
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(name[start + i]) != lower(extension[i])) return false;
+    }
+    return true;
+}
+
+// The extension of the command line that a file was selected by: the
+// index of the first one its name ends in, or -1.
+int matched_extension(const report_queue& report, const std::string& name)
+{
+    for (std::size_t i = 0; i < report.extensions.size(); ++i)
+        if (has_extension(name, report.extensions[i])) return static_cast<int>(i);
+    return -1;
+}
+
 // What an entry writes, in the report's format.
 void write_out(report_queue& report, const report_entry& entry)
 {
@@ -65,6 +86,8 @@ void write_out(report_queue& report, const report_entry& entry)
         file.reason = job.open_error ? platform_error_text(job.open_error) : nullptr;
         file.fatal_message = job.fatal_message;
         file.row = entry.row;
+        const int extension = matched_extension(report, entry.name);
+        if (extension >= 0) file.extension = &report.extensions[static_cast<std::size_t>(extension)];
         format.file(writer, file);
         break;
     }
@@ -76,28 +99,14 @@ void write_out(report_queue& report, const report_entry& entry)
     }
 }
 
-// Whether a file's name ends in the extension, in any ASCII case, as the selection takes it.
-bool has_extension(const std::string& name, const std::string& extension)
-{
-    if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.') return false;
-    const std::size_t start = name.size() - extension.size();
-    for (std::size_t i = 0; i < extension.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(name[start + i]) != lower(extension[i])) return false;
-    }
-    return true;
-}
-
 // A written file adds to the totals of its extension, as it adds to the run's.
 void add_to_extension_totals(report_queue& report, const report_entry& entry)
 {
-    for (std::size_t i = 0; i < report.extensions.size(); ++i) {
-        if (!has_extension(entry.name, report.extensions[i])) continue;
-        run_totals& totals = report.extension_totals[i];
-        totals.files += 1;
-        if (!entry.job.open_error) add_tally(totals.lines, entry.job.tally);
-        return;
-    }
+    const int extension = matched_extension(report, entry.name);
+    if (extension < 0) return;
+    run_totals& totals = report.extension_totals[static_cast<std::size_t>(extension)];
+    totals.files += 1;
+    if (!entry.job.open_error) add_tally(totals.lines, entry.job.tally);
 }
 
 void write_entry(report_queue& report, report_entry& entry)
