@@ -132,6 +132,12 @@ TEST_P(busy_trees, every_thread_count_gives_the_one_thread_report)
         expect_same_report(one, run_at(tree, threads, 0, {}, true, read_path), std::to_string(threads) + " threads");
 }
 
+void PrintTo(const std::tuple<const char*, tree_case>& c, std::ostream* out)
+{
+    *out << "TALLYX_IO=" << std::get<0>(c) << ", tree ";
+    PrintTo(std::get<1>(c), out);
+}
+
 INSTANTIATE_TEST_SUITE_P(parallel, busy_trees,
                          testing::Combine(testing::ValuesIn(both_read_paths), testing::ValuesIn(tree_cases)),
                          [](const testing::TestParamInfo<busy_trees::ParamType>& info) {
@@ -199,6 +205,13 @@ const fault_case fault_cases[] = {
 };
 
 void PrintTo(const fault_case& c, std::ostream* out) { *out << c.fault; }
+
+// Each case by its words in test listings, not by the bytes of its record.
+void PrintTo(const std::tuple<const char*, fault_case>& c, std::ostream* out)
+{
+    *out << "TALLYX_IO=" << std::get<0>(c) << ", fault ";
+    PrintTo(std::get<1>(c), out);
+}
 
 // One fault on one read path: a test each, so that they run side by side.
 class failures_on_cue : public testing::TestWithParam<std::tuple<const char*, fault_case>> {};

@@ -84,6 +84,8 @@ TEST_P(failing_ring, gives_the_blocking_report)
     }
 }
 
+void PrintTo(const failing_case& c, std::ostream* out) { *out << "submits " << c.submits << ": " << c.what; }
+
 INSTANTIATE_TEST_SUITE_P(ring, failing_ring, testing::ValuesIn(failing_cases),
                          [](const testing::TestParamInfo<failing_case>& info) {
                              std::string name;

@@ -204,6 +204,11 @@ TEST_P(fake_ring, counts_every_job_once_as_the_blocking_calls_do)
     }
 }
 
+void PrintTo(const ring_case& c, std::ostream* out)
+{
+    *out << c.name << (c.ring_fails ? " (the ring is given up once)" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(ring_reader, fake_ring, testing::ValuesIn(ring_cases),
                          [](const testing::TestParamInfo<ring_case>& info) { return std::string(info.param.name); });
 
