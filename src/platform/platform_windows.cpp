@@ -524,6 +524,30 @@ void platform_on_interruption(void (*handler)())
 // A console has no stop of the kind a POSIX terminal's Ctrl+Z is.
 void platform_on_stop(void (*)()) {}
 
+namespace {
+
+void (*crash_handler)(unsigned long code) = nullptr;
+LPTOP_LEVEL_EXCEPTION_FILTER earlier_filter = nullptr;
+
+// The C runtime's own filter comes first: it lets a C++ exception on its way
+// to std::terminate go on, and calls a signal handler the program set.
+// What it would end the process at is said before it ends.
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception)
+{
+    const LONG action = earlier_filter ? earlier_filter(exception) : EXCEPTION_CONTINUE_SEARCH;
+    if (action != EXCEPTION_CONTINUE_EXECUTION && crash_handler)
+        crash_handler(exception->ExceptionRecord->ExceptionCode);
+    return action;
+}
+
+}  // namespace
+
+void platform_on_crash(void (*handler)(unsigned long code))
+{
+    crash_handler = handler;
+    earlier_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
+}
+
 // A console's events come to a thread of their own: nothing to block.
 void platform_with_interruptions_blocked(void (*start)(void*), void* context) { start(context); }
 
