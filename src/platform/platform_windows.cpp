@@ -166,8 +166,12 @@ bool platform_enter_start_directory(const char* path, int& error)
     // the console, and name another directory than the walk would below.
     const std::u16string wide = units_of(to_wide(path));
     const std::wstring& here = position();
-    if (here.empty() && wide.rfind(u"\\\\?\\", 0) != 0) {
-        error = error_number_of(GetLastError());
+    // Without a working directory, only the forms that name their drive or share.
+    const bool names_its_root =
+        (wide.size() >= 2 && wide[1] == u':') ||
+        (wide.size() >= 2 && (wide[0] == u'\\' || wide[0] == u'/') && (wide[1] == u'\\' || wide[1] == u'/'));
+    if (here.empty() && !names_its_root) {
+        error = ENOENT;
         return false;
     }
     const char16_t drive = other_drive_of(wide, units_of(here));
