@@ -207,6 +207,29 @@ TEST(failures, worker_without_a_read_buffer_does_not_start)
     }
 }
 
+// A failure that the program has no path for (here the lock of a mutex,
+// whose exception nothing catches) still says why, and ends with
+// the status of other fatal ends, never with an abort and only the C++
+// runtime's words; what standard output has then is the report's beginning.
+TEST(failures, uncaught_exception_says_why_with_status_2)
+{
+    POSIX_ONLY("preloaded faults");
+    temporary_tree tree;
+    make_tree(tree, 6, 50);
+    const program_result whole = run(tree, 1);
+    ASSERT_EQ(whole.status, 0);
+    run_settings settings;
+    settings.failing_lock = true;
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const program_result result = run(tree, threads, settings);
+        if (result.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+        EXPECT_EQ(result.err, "tallyx: internal error: Invalid argument\n");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(is_prefix(result.out, whole.out));
+    }
+}
+
 // Skips a test that limits the program's address space where the limit
 // cannot hold it alone, or a sanitizer's reserve would exceed it.
 #ifdef TALLYX_TEST_SANITIZED

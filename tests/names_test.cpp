@@ -189,6 +189,56 @@ TEST(start_directory_names, relative_ones_are_named_as_written)
     }
 }
 
+// Every form of a start directory names the directory as it is written, as
+// the relative form does: one named like a device or ending in a dot or a
+// space is that directory, never a device or its neighbour without the dot
+// or the space, and the walk below it opens the file "s.c " and enters the
+// directory "d." (beside "s.c" and "d", which a rewritten name would reach).
+// On Windows: absolute, root-relative, drive-relative and with either
+// prefix; elsewhere the relative and absolute forms.
+TEST(start_directory_names, every_form_names_the_directory_as_written)
+{
+    temporary_tree tree;
+    const std::string names[] = {"con", "aux", "dirdot.", "dirsp ", "nul.c."};
+    for (const std::string& name : names) {
+        tree.write(name + "/a.c", "int a;\n// b\n");
+        tree.write(name + "/s.c ", "int s;\n");
+        tree.write(name + "/s.c", "/* wrong */\n");
+        tree.write(name + "/d./b.c", "\n");
+        tree.write(name + "/d/wrong.c", "int w;\n");
+    }
+    for (const char* neighbour : {"dirdot", "dirsp", "nul.c"}) tree.write(std::string(neighbour) + "/wrong.c", "w;\n");
+    run_settings settings;
+    settings.directory = tree.root();
+    run_totals totals;
+    totals.files = 5;
+    totals.directories = 3;
+    totals.lines = line_tally{11, 3, 2, 1, 1, 6, 0};
+    const std::string rows = expected_row(line_tally{3, 1, 1, 1, 0, 1, 0}, "a.c") +
+                             expected_row(line_tally{2, 0, 1, 0, 1, 1, 0}, "s.c") +
+                             expected_row(line_tally{2, 1, 0, 0, 0, 1, 0}, "s.c ");
+    const std::string below = expected_table("d\\", expected_row(line_tally{2, 1, 0, 0, 0, 1, 0}, "wrong.c")) +
+                              expected_table("d.\\", expected_row(line_tally{2, 0, 0, 0, 0, 2, 0}, "b.c"));
+    for (const std::string& name : names) {
+        const std::string absolute = native_path(tree.path(name));
+        std::vector<std::string> forms = {name, absolute, native_path(tree.path(name + "/d./..")), name + "/./d./../"};
+        if (testing_windows_binary()) {
+            const std::string without_drive = absolute.substr(2);  // Z:
+            forms.insert(forms.end(), {without_drive, "Z:" + name, "z:d.\\..\\" + name, "\\\\.\\" + absolute,
+                                       "//./" + absolute + "/d./..", "\\\\?\\" + absolute});
+        }
+        for (const std::string& start : forms) {
+            SCOPED_TRACE("-d '" + start + "'");
+            const program_result result = run_tallyx({"-s", "-v", "-d", start, "c", "c "}, settings);
+            EXPECT_TRUE(same_report(
+                banner + listing(".c and .c ") + expected_table(start, rows) + below + expected_summary(totals),
+                result.out));
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.status, 0);
+        }
+    }
+}
+
 // A start directory with the prefix of devices and their volumes (\\.\) is used
 // as it is, not turned into a UNC path.
 TEST(names_on_windows, start_directory_with_the_device_prefix_is_used_as_given)

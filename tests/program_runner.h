@@ -39,6 +39,7 @@ struct run_settings {
     // of the failing submit first; "": none.
     std::string failing_submits;
     bool short_reads = false;     // every read of a file, blocking or on the ring, gives at most half of what it asks
+    bool failing_lock = false;    // every lock of a mutex fails (EINVAL)
     int time_limit_seconds = 60;  // a run still going then is ended by SIGALRM (status 142)
     // Standard output as a pipe: the test reads this many lines from it and
     // closes it; -1: not a pipe. The output is what was read.

@@ -66,6 +66,7 @@ namespace {
 
 int main(int argc, char** argv)
 {
+    say_why_at_unexpected_ends();
     // Without memory even for the exception that says so, the run ends here
     // with what that exception would have said, written with no allocation.
     if (!keep_exception_reserve()) end_with_message(report_out_of_memory);

@@ -59,6 +59,14 @@ void platform_on_interruption(void (*handler)());
 // such stops.
 void platform_on_stop(void (*before_stop)());
 
+// Calls handler, with the system's code for it, when the process is about
+// to end at a fault that nothing handles (on Windows an access violation, a
+// stack overflow or another structured exception, which would otherwise end
+// it with only that code for a status), before it ends as it would have; the
+// handler may only write with platform_write_error_now. Nothing on POSIX
+// systems, where the signal that ends the process is named by its status.
+void platform_on_crash(void (*handler)(unsigned long code));
+
 // Runs start (which starts a thread) with those signals blocked, so that the
 // thread started never takes them: the handler then runs on the thread that
 // draws what it erases.

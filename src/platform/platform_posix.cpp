@@ -673,6 +673,8 @@ void platform_on_stop(void (*before_stop)())
     for (const int signal_number : stopping_signals) handle_unless_ignored(signal_number, on_stop_signal);
 }
 
+void platform_on_crash(void (*)(unsigned long)) {}
+
 void platform_with_interruptions_blocked(void (*start)(void*), void* context)
 {
     sigset_t blocked, before;

@@ -24,6 +24,7 @@
 #include "platform.h"
 #include "wide_names.h"
 #include "windows_directory.h"
+#include "windows_paths.h"
 
 namespace {
 
@@ -82,21 +83,14 @@ bool working_directory(std::wstring& path)
     }
 }
 
-// An absolute path with the \\?\ prefix, which lifts the 260-character limit
-// and turns off the rewriting of names, so that a file named aux.c or trail.
-// is the file and not a device; it ends with a separator. A path with the
-// \\.\ prefix of devices and their volumes is one of its own, and kept.
-std::wstring prefixed(std::wstring path)
-{
-    if (path.rfind(L"\\\\?\\", 0) != 0 && path.rfind(L"\\\\.\\", 0) != 0) {
-        if (path.rfind(L"\\\\", 0) == 0)
-            path = L"\\\\?\\UNC\\" + path.substr(2);  // \\server\share
-        else
-            path = L"\\\\?\\" + path;
-    }
-    if (path.back() != L'\\') path += L'\\';
-    return path;
-}
+std::wstring wide_of(const std::u16string& units) { return std::wstring(units.begin(), units.end()); }
+
+std::u16string units_of(const std::wstring& wide) { return std::u16string(wide.begin(), wide.end()); }
+
+// An absolute path from the system with the \\?\ prefix, which lifts the
+// 260-character limit and turns off the rewriting of names, so that a file
+// named aux.c or trail. is the file and not a device; it ends with a separator.
+std::wstring prefixed(const std::wstring& path) { return wide_of(with_verbatim_prefix(units_of(path))); }
 
 // The directory the walk is in. The walk moves it, as it would move the
 // working directory on other systems, but the process's working directory
@@ -143,66 +137,46 @@ bool enter(const std::wstring& target, int& error)
     return true;
 }
 
-// Whether a path is relative to the working directory: neither a drive's
-// ("C:..."), nor its root's ("\\..."), nor a UNC or device path.
-bool relative_to_working_directory(const std::wstring& path)
+// The working directory of a drive that the process's working directory is
+// not on, as the system keeps it for drive-relative paths; empty where it
+// has none (the drive's root, then).
+std::wstring working_directory_of_drive(char16_t drive)
 {
-    if (path.empty() || path[0] == L'\\' || path[0] == L'/') return false;
-    return !(path.size() >= 2 && path[1] == L':');
-}
-
-// The working directory joined with a relative path as it is written: "."
-// parts dropped and ".." parts taken back, every other name kept whole, so
-// that con and dirdot. are the directories of those names, as they are
-// below the start directory, and not a device or dirdot.
-bool joined_to_working_directory(const std::wstring& relative, std::wstring& path)
-{
-    path = position();
-    if (path.empty()) return false;
-    const std::size_t root = path.find(L'\\', 4) + 1;  // past \\?\Z:\ or the share of \\?\UNC\server\share
-    std::size_t at = 0;
-    while (at <= relative.size()) {
-        std::size_t end = relative.find_first_of(L"\\/", at);
-        if (end == std::wstring::npos) end = relative.size();
-        const std::wstring part = relative.substr(at, end - at);
-        if (part == L"..") {
-            if (path.size() > root) {
-                path.pop_back();
-                path.resize(path.rfind(L'\\') + 1);
-            }
-        } else if (!part.empty() && part != L".") {
-            path += part + L'\\';
+    const wchar_t name[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(name, static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return std::wstring();
+        if (length < full.size()) {
+            full.resize(length);
+            return prefixed(full);
         }
-        at = end + 1;
+        full.resize(length + 1);
     }
-    return true;
 }
 
 }  // namespace
 
 bool platform_enter_start_directory(const char* path, int& error)
 {
-    // Relative or absolute, with / or \, a drive letter or a UNC path: made
-    // absolute once, from the process's working directory. A path with the
-    // \\?\ prefix is final already and is used as given: GetFullPathNameW
-    // would drop a trailing dot or space and name another directory.
-    const std::wstring wide = to_wide(path);
-    if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return enter(prefixed(wide), error);
-    std::wstring joined;
-    if (relative_to_working_directory(wide) && joined_to_working_directory(wide, joined)) return enter(joined, error);
-    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0) {
-        error = error_number_of(GetLastError());
-        return false;
-    }
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) {
+    // Every form, relative or absolute, with / or \, a drive, a share or a
+    // prefix: joined to the directory it starts from by hand and given the
+    // \\?\ prefix, its names as written. The system's own joining
+    // (GetFullPathNameW) would drop a trailing dot or space and take con for
+    // the console, and name another directory than the walk would below.
+    const std::u16string wide = units_of(to_wide(path));
+    const std::wstring& here = position();
+    // Without a working directory, only the forms that name their drive or share.
+    const bool names_its_root =
+        (wide.size() >= 2 && wide[1] == u':') ||
+        (wide.size() >= 2 && (wide[0] == u'\\' || wide[0] == u'/') && (wide[1] == u'\\' || wide[1] == u'/'));
+    if (here.empty() && !names_its_root) {
         error = ENOENT;
         return false;
     }
-    full.resize(length);
-    return enter(prefixed(full), error);
+    const char16_t drive = other_drive_of(wide, units_of(here));
+    const std::wstring drive_directory = drive ? working_directory_of_drive(drive) : std::wstring();
+    return enter(wide_of(verbatim_path(wide, units_of(here), units_of(drive_directory))), error);
 }
 
 bool platform_enter_subdirectory(const char* name, int& error)
@@ -260,9 +234,10 @@ platform_directory* platform_hold_directory(int& error)
 
 platform_directory* platform_hold_directory_below(const platform_directory* base, const std::string& path, int& error)
 try {
-    std::wstring below = base->path + to_wide(path.c_str());
-    for (wchar_t& unit : below)
-        if (unit == L'/') unit = L'\\';
+    std::u16string full = units_of(base->path);
+    append_path_parts(full, units_of(to_wide(path.c_str())));
+    std::wstring below = wide_of(full);
+    below.pop_back();  // the separator: the attributes of the directory itself
     const DWORD attributes = GetFileAttributesW(below.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = attributes == INVALID_FILE_ATTRIBUTES ? error_number_of(GetLastError()) : ENOTDIR;
@@ -325,8 +300,13 @@ bool platform_next_entry(directory_listing* listing, std::string& name, entry_ki
     listing->have_entry = false;
     name = from_wide(listing->entry.cFileName);
     const DWORD attributes = listing->entry.dwFileAttributes;
+    // A directory that is a link (a junction or a symbolic link) is left
+    // out; one that is a reparse point of another kind, such as a folder
+    // kept in the cloud, is a directory. The tag is in dwReserved0.
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        kind = attributes & FILE_ATTRIBUTE_REPARSE_POINT ? entry_kind::other : entry_kind::directory;
+        kind = attributes & FILE_ATTRIBUTE_REPARSE_POINT && reparse_tag_is_link(listing->entry.dwReserved0)
+                   ? entry_kind::other
+                   : entry_kind::directory;
     else
         kind = entry_kind::file;
     return true;
@@ -544,6 +524,30 @@ void platform_on_interruption(void (*handler)())
 
 // A console has no stop of the kind a POSIX terminal's Ctrl+Z is.
 void platform_on_stop(void (*)()) {}
+
+namespace {
+
+void (*crash_handler)(unsigned long code) = nullptr;
+LPTOP_LEVEL_EXCEPTION_FILTER earlier_filter = nullptr;
+
+// The C runtime's own filter comes first: it lets a C++ exception on its way
+// to std::terminate go on, and calls a signal handler the program set.
+// What it would end the process at is said before it ends.
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception)
+{
+    const LONG action = earlier_filter ? earlier_filter(exception) : EXCEPTION_CONTINUE_SEARCH;
+    if (action != EXCEPTION_CONTINUE_EXECUTION && crash_handler)
+        crash_handler(exception->ExceptionRecord->ExceptionCode);
+    return action;
+}
+
+}  // namespace
+
+void platform_on_crash(void (*handler)(unsigned long code))
+{
+    crash_handler = handler;
+    earlier_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
+}
 
 // A console's events come to a thread of their own: nothing to block.
 void platform_with_interruptions_blocked(void (*start)(void*), void* context) { start(context); }

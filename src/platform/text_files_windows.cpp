@@ -8,6 +8,7 @@
 #include "text_files.h"
 #include "wide_names.h"
 #include "windows_directory.h"
+#include "windows_paths.h"
 
 namespace {
 
@@ -59,28 +60,14 @@ std::size_t root_size(const std::string& path)
 }
 
 // A path below a held directory, its "." and ".." parts taken as they are
-// meant: under the \\?\ prefix the system takes no part away.
+// meant, as the walk takes them: under the \\?\ prefix the system takes no
+// part away, and ".." never climbs above the drive or the share.
 std::wstring below(const platform_directory& directory, const std::string& path)
 {
-    std::wstring full = directory.path;
-    const std::size_t root = full.find(L'\\', 4) + 1;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t end = path.find_first_of("/\\", at);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(at, end - at);
-        if (part == "..") {
-            if (full.size() > root) {
-                full.pop_back();
-                full.resize(full.rfind(L'\\') + 1);
-            }
-        } else if (!part.empty() && part != ".") {
-            full += wide(part) + L'\\';
-        }
-        at = end + 1;
-    }
-    if (!full.empty() && full.back() == L'\\') full.pop_back();
-    return full;
+    std::u16string full(directory.path.begin(), directory.path.end());
+    append_path_parts(full, utf16_from_wtf8(path));
+    if (!full.empty() && full.back() == u'\\') full.pop_back();
+    return std::wstring(full.begin(), full.end());
 }
 
 }  // namespace

@@ -27,7 +27,9 @@
 // TALLYX_TEST_SHORT_READS=1 cuts every read of a regular file to half of what
 // it asks (rounded up), on the blocking calls and on the ring alike (logged
 // once, "short"),
-// so that a test can tell that it happened.
+// so that a test can tell that it happened. TALLYX_TEST_FAILING_LOCK=1
+// makes every lock of a mutex (pthread_mutex_lock) fail with EINVAL, logged
+// once ("lock"): a failure that the program has no path for.
 //
 // Opens that go through an io_uring are reached where the program hands its
 // requests to the kernel (io_uring_submit and io_uring_submit_and_wait of
@@ -41,6 +43,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -540,4 +543,15 @@ void* _ZnwmSt11align_val_t(std::size_t size, std::size_t alignment)
     }
     return next(size, alignment);
 }
+}
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    if (std::getenv("TALLYX_TEST_FAILING_LOCK")) {
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true)) log_fault("lock");
+        return EINVAL;
+    }
+    static const auto next = reinterpret_cast<int (*)(pthread_mutex_t*)>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    return next(mutex);
 }
