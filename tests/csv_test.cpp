@@ -111,7 +111,7 @@ program_result run_report(const temporary_tree& tree, int threads, bool verbose,
     run_settings settings;
     settings.directory = tree.root();
     settings.threads = threads;
-    settings.unprivileged = true;
+    settings.unprivileged = permissions_reach_the_program();  // so that the unreadable file is one
     if (format) settings.environment = {{"TALLYX_FORMAT", format}};
     std::vector<std::string> arguments = {"-s", "-d", ".", "c", "H"};
     if (verbose) arguments.insert(arguments.begin(), "-v");
