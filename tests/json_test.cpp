@@ -356,7 +356,8 @@ TEST(json_report, format_setting)
     for (const char* setting : {"xml", ""}) {
         const program_result bad = run_report(tree, 1, true, setting);
         EXPECT_EQ(bad.out, text.out) << setting;
-        EXPECT_EQ(bad.err, "tallyx: TALLYX_FORMAT=" + std::string(setting) + " is none of text, json and csv; using text\n");
+        EXPECT_EQ(bad.err,
+                  "tallyx: TALLYX_FORMAT=" + std::string(setting) + " is none of text, json and csv; using text\n");
         EXPECT_EQ(bad.status, 0) << setting;
     }
 }
