@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "expected_report.h"
 #include "program_runner.h"
 
 namespace {
@@ -61,32 +60,12 @@ std::vector<csv_row> read_csv(const std::string& text)
 // (or the reason), in report order; names holds the names with line ends in them.
 std::vector<csv_row> rows_of_text_report(const std::string& report, const std::vector<std::string>& names)
 {
-    static const std::regex counted(R"(^ +(\d+) +(\d+) +(\d+) +(\d+)/(\d+) +(\d+) +(\d+)  (.*)$)");
-    static const std::regex not_opened(R"(^Cannot open file (.*) \((.*)\)$)");
     std::vector<csv_row> rows;
-    std::string directory;
-    std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (line.rfind("Directory: ", 0) == 0) {
-            directory = line.substr(11);
-            if (directory == ".") directory.clear();
-            for (char& c : directory)
-                if (c == '\\') c = '/';
-        } else if (std::regex_match(line, match, counted)) {
-            // The text report writes a name's line end as it is: the rest of the name is the next line.
-            std::string name = match[8].str();
-            for (const std::string& whole : names)
-                if (whole.size() > name.size() && whole.compare(0, name.size() + 1, name + "\n") == 0) {
-                    std::string rest;
-                    std::getline(lines, rest);
-                    name += "\n" + rest;
-                }
-            rows.push_back(
-                {directory + name, match[1], match[2], match[3], match[4], match[5], match[6], match[7], ""});
-        } else if (std::regex_match(line, match, not_opened)) {
-            rows.push_back({directory + match[1].str(), "", "", "", "", "", "", "", match[2]});
-        }
+    for (const report_row& row : rows_of_verbose_report(report, names)) {
+        csv_row fields{row.path};
+        for (std::size_t i = 0; i < 7; ++i) fields.push_back(row.counts.empty() ? "" : row.counts[i]);
+        fields.push_back(row.reason);
+        rows.push_back(fields);
     }
     return rows;
 }

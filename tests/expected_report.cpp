@@ -1,6 +1,8 @@
 #include "expected_report.h"
 
 #include <cstdio>
+#include <regex>
+#include <sstream>
 
 std::string expected_row(const line_tally& tally, const std::string& name)
 {
@@ -80,4 +82,36 @@ testing::AssertionResult same_report(const std::string& expected, const std::str
     return testing::AssertionFailure() << "the reports part at byte " << at << ", expected ..."
                                        << testing::PrintToString(expected.substr(from, 160)) << "\nbut got ..."
                                        << testing::PrintToString(actual.substr(from, 160));
+}
+
+std::vector<report_row> rows_of_verbose_report(const std::string& report,
+                                               const std::vector<std::string>& names_with_line_ends)
+{
+    static const std::regex counted(R"(^ +(\d+) +(\d+) +(\d+) +(\d+)/(\d+) +(\d+) +(\d+)  (.*)$)");
+    static const std::regex not_opened(R"(^Cannot open file (.*) \((.*)\)$)");
+    std::vector<report_row> rows;
+    std::string directory;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (line.rfind("Directory: ", 0) == 0) {
+            directory = line.substr(11);
+            if (directory == ".") directory.clear();
+            for (char& c : directory)
+                if (c == '\\') c = '/';
+        } else if (std::regex_match(line, match, counted)) {
+            std::string name = match[8].str();
+            for (const std::string& whole : names_with_line_ends)
+                if (whole.size() > name.size() && whole.compare(0, name.size() + 1, name + "\n") == 0) {
+                    std::string rest;
+                    std::getline(lines, rest);
+                    name += "\n" + rest;
+                }
+            rows.push_back(
+                {directory + name, {match[1], match[2], match[3], match[4], match[5], match[6], match[7]}, ""});
+        } else if (std::regex_match(line, match, not_opened)) {
+            rows.push_back({directory + match[1].str(), {}, match[2]});
+        }
+    }
+    return rows;
 }

@@ -24,6 +24,19 @@ std::string expected_summary(const run_totals& totals);
 // A run of `files` files that hold no line, in `directories` directories.
 std::string expected_summary(line_count files, line_count directories = 1);
 
+// A file's row of a verbose text report, read back: its path from the start
+// directory ('/' between names), and its seven counts as the row gives them
+// (lines, code, commented, C++, C, empty, brace), or the reason it could not
+// be opened ("Cannot open file"). A name that holds a line end runs on into
+// the next line of the report: those in names_with_line_ends are read whole.
+struct report_row {
+    std::string path;
+    std::vector<std::string> counts;  // empty for a file that could not be opened
+    std::string reason;
+};
+std::vector<report_row> rows_of_verbose_report(const std::string& report,
+                                               const std::vector<std::string>& names_with_line_ends = {});
+
 // Whether two reports are the same; where they are not, where they part,
 // with a little of each from there: whole reports are too long to read.
 testing::AssertionResult same_report(const std::string& expected, const std::string& actual);

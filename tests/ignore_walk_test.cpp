@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,24 +56,11 @@ std::set<std::string> files_git_keeps(const temporary_tree& tree, const std::str
     return kept;
 }
 
-// The files a verbose text report counted, by their paths from the start
-// directory, its labels' backslashes as slashes.
+// The files a verbose text report counted, by their paths from the start directory.
 std::set<std::string> files_counted(const std::string& report)
 {
-    static const std::regex row(R"(^ +\d+ +\d+ +\d+ +\d+/\d+ +\d+ +\d+  (.*)$)");
     std::set<std::string> counted;
-    std::string directory;
-    std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (line.rfind("Directory: ", 0) == 0) {
-            directory = line.substr(11);
-            if (directory == ".") directory.clear();
-            std::replace(directory.begin(), directory.end(), '\\', '/');
-        } else if (std::regex_match(line, match, row)) {
-            counted.insert(directory + match[1].str());
-        }
-    }
+    for (const report_row& row : rows_of_verbose_report(report)) counted.insert(row.path);
     return counted;
 }
 

@@ -46,6 +46,14 @@ void make_example_tree(const temporary_tree& tree)
     for (const char* file : {"top.c", "App/app.c", "lib/lib.c", "lib/Core/core.c", "lib/x/x.c"}) tree.write(file, "x");
 }
 
+// a, b (with locked, that cannot be entered, and open) and c, a file in each.
+void make_locked_tree(const temporary_tree& tree)
+{
+    for (const char* dir : {"a", "b/locked/inner", "b/open", "c"}) tree.make_directory(dir);
+    for (const char* file : {"a/a.c", "b/b.c", "b/locked/inner/i.c", "b/open/o.c", "c/c.c"}) tree.write(file, "x");
+    chmod(tree.path("b/locked").c_str(), 0);
+}
+
 TEST_P(walk, depth_first_in_byte_order_with_relative_labels)
 {
     temporary_tree tree;
@@ -95,9 +103,7 @@ TEST_P(walk, directory_that_cannot_be_entered_ends_the_run)
 {
     PERMISSIONS_NEEDED();
     temporary_tree tree;
-    for (const char* dir : {"a", "b/locked/inner", "b/open", "c"}) tree.make_directory(dir);
-    for (const char* file : {"a/a.c", "b/b.c", "b/locked/inner/i.c", "b/open/o.c", "c/c.c"}) tree.write(file, "x");
-    chmod(tree.path("b/locked").c_str(), 0);
+    make_locked_tree(tree);
     const program_result result = run_in(tree, {"-s", "-v", "-d", ".", "c"}, true);
     EXPECT_EQ(result.out, banner + listing(".c") + table("a\\", {"a.c"}) + table("b\\", {"b.c"}) +
                               "Can't change directory to locked\n");
@@ -126,9 +132,7 @@ TEST_P(walk, directory_that_cannot_be_entered_is_passed_when_keeping_going)
 {
     PERMISSIONS_NEEDED();
     temporary_tree tree;
-    for (const char* dir : {"a", "b/locked/inner", "b/open", "c"}) tree.make_directory(dir);
-    for (const char* file : {"a/a.c", "b/b.c", "b/locked/inner/i.c", "b/open/o.c", "c/c.c"}) tree.write(file, "x");
-    chmod(tree.path("b/locked").c_str(), 0);
+    make_locked_tree(tree);
     run_settings settings;
     settings.unprivileged = true;
     settings.environment = {{"TALLYX_KEEP_GOING", "1"}};

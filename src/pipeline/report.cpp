@@ -295,27 +295,32 @@ void write_report_end(report_queue& report)
     writer.format->end(writer, report.totals, report.extensions, report.extension_totals);
 }
 
-void report_cannot_enter(report_queue& report, const std::string& name, const std::vector<std::string>& path)
+namespace {
+
+// A directory that cannot be entered, by its name or label and its path.
+void add_not_entered(report_queue& report, report_kind kind, const std::string& name,
+                     const std::vector<std::string>& path, int error)
 {
     std::string own_name = name;  // first, so that an entry is never left half made
     std::vector<std::string> own_path = path;
     report_entry& entry = add_entry(report);
-    entry.kind = report_kind::cannot_enter;
+    entry.kind = kind;
     entry.name = std::move(own_name);
     entry.path = std::move(own_path);
+    entry.error = error;
     write_ready(report);
+}
+
+}  // namespace
+
+void report_cannot_enter(report_queue& report, const std::string& name, const std::vector<std::string>& path)
+{
+    add_not_entered(report, report_kind::cannot_enter, name, path, 0);
 }
 
 void report_not_entered(report_queue& report, const std::string& label, const std::vector<std::string>& path, int error)
 {
-    std::string own_label = label;
-    std::vector<std::string> own_path = path;
-    report_entry& entry = add_entry(report);
-    entry.kind = report_kind::not_entered;
-    entry.name = std::move(own_label);
-    entry.path = std::move(own_path);
-    entry.error = error;
-    write_ready(report);
+    add_not_entered(report, report_kind::not_entered, label, path, error);
 }
 
 void report_table_header(report_queue& report, const std::string& label, const std::vector<std::string>& path)
