@@ -29,6 +29,12 @@ constexpr std::uint64_t wake_batch = 16;
 // the directory it has come to.
 constexpr auto reading_wait = std::chrono::microseconds(50);
 
+// How long the caller waits for a worker to take the job it waits for before
+// it counts the job itself: a worker that is awake takes one within
+// microseconds, one woken within a few hundred; one that has not by then is
+// busy with something that may take long.
+constexpr auto take_over_time = std::chrono::milliseconds(2);
+
 // How often a caller that sleeps for a worker wakes to call while_waiting.
 constexpr auto while_waiting_interval = std::chrono::milliseconds(100);
 
@@ -115,6 +121,23 @@ void wait_until_done(counting_pool& pool, const void* what, condition done)
         pool.while_waiting(pool.while_waiting_context);
         held.lock();
     }
+    pool.awaited.store(nullptr);
+}
+
+// Whether the caller has a buffer to count with, had now if need be.
+bool has_caller_buffer(counting_pool& pool)
+{
+    if (!pool.caller_buffer) pool.caller_buffer = new_input_buffer();
+    return pool.caller_buffer != nullptr;
+}
+
+// The caller waits, for take_over_time at most, for a worker to take the job
+// or finish it.
+void wait_until_done_or_taken(counting_pool& pool, file_job& job)
+{
+    std::unique_lock<std::mutex> held(pool.lock);
+    pool.awaited.store(&job);
+    pool.awaited_done.wait_for(held, take_over_time, [&] { return job.done.load() || job_taken(pool.jobs, job); });
     pool.awaited.store(nullptr);
 }
 
@@ -445,23 +468,44 @@ void wait_for(counting_pool& pool, file_job& job)
         return;
     }
     nudge_pool(pool, false);
-    if (pool.started_workers.load() > 0)
+    if (pool.started_workers.load() == 0) {
+        if (has_slots(pool.jobs) && take_this_job(pool.jobs, job)) {
+            count_and_finish_here(pool, job);
+            return;
+        }
+    } else {
         wake_if_nobody_spins(pool);
-    else if (has_slots(pool.jobs) && take_this_job(pool.jobs, job)) {
-        count_and_finish_here(pool, job);
-        return;
+        // Nobody takes it soon: every worker is busy with something else (a
+        // listing ahead slow to open, a file system slow to answer) that may
+        // take long, so the caller counts it itself rather than wait for one
+        // to come free; unless it has no buffer and can have none, when the
+        // workers, which have theirs, count it.
+        if (has_slots(pool.jobs) && !job_taken(pool.jobs, job)) {
+            wait_until_done_or_taken(pool, job);
+            if (!done() && has_caller_buffer(pool) && take_this_job(pool.jobs, job)) {
+                count_and_finish_here(pool, job);
+                return;
+            }
+        }
     }
     wait_until_done(pool, &job, done);
 }
 
+// A job that nobody has taken may wait for long: its workers may be held up
+// (a listing ahead slow to open, a file system slow to answer).
 void wait_for_later(counting_pool& pool, file_job& job)
 {
     const auto done = [&] { return job.done.load(); };
     if (done() || pool.started_workers.load() == 0 || pool.first_waiting) return;
     nudge_pool(pool, false);
-    if (pool.started_workers.load() == 0) return;
+    if (pool.started_workers.load() == 0 || !job_taken(pool, job)) return;
     wake_if_nobody_spins(pool);
     wait_until_done(pool, &job, done);
+}
+
+bool job_taken(const counting_pool& pool, const file_job& job)
+{
+    return pool.thread_limit <= 1 || job.done.load() || (has_slots(pool.jobs) && job_taken(pool.jobs, job));
 }
 
 void start_listing_ahead(counting_pool& pool)

@@ -37,11 +37,11 @@ struct counting_pool {
     std::atomic<int> started_workers{0};
     std::atomic<int> spinning_workers{0};
     std::atomic<int> sleeping_workers{0};
-    std::atomic<const void*> awaited{nullptr};  // the job or listing node the caller sleeps for, if any
+    std::atomic<const void*> awaited{nullptr};  // the job the caller sleeps for, if any
     std::atomic<bool> stopping{false};
     std::atomic<unsigned> work_signal{0};  // changed when a job or a listing waits, or the pool stops
     std::mutex lock;                       // for the caller's sleep only
-    std::condition_variable awaited_done;  // the awaited job or listing node is done
+    std::condition_variable awaited_done;  // the awaited job is done
     listing_queue listings;
     // Called now and then on the caller's thread while it sleeps for a
     // worker (the report redraws its status line), without the pool's lock.
@@ -75,9 +75,13 @@ void nudge_pool(counting_pool& pool, bool moving_on);
 void wait_for(counting_pool& pool, file_job& job);
 
 // Returns once a job handed over, which need not be the oldest waiting, is
-// done, when there are workers to count it; else at once, and the caller
-// waits for the jobs in order.
+// done, when a worker has taken it; else at once, and the caller waits for
+// the jobs in order, counting those that nobody has taken itself.
 void wait_for_later(counting_pool& pool, file_job& job);
+
+// Whether a job handed over has been taken to be counted, by a worker or by
+// the caller: once one job has not, none handed over after it has.
+bool job_taken(const counting_pool& pool, const file_job& job);
 
 // Counts a job on the caller's thread, with the caller's buffer; does not set done.
 void count_here(counting_pool& pool, file_job& job);

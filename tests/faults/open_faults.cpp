@@ -14,7 +14,11 @@
 // first read of the listing of a directory of that name fails with EIO, with
 // "EIO2" a later read of it (after its names, where it has few), with
 // "EIOslow" the first read after a pause of a millisecond; with
-// "count", nothing fails; with "slow", the open waits 1.5 s first. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
+// "count", nothing fails; with "slow", the open waits 1.5 s first; with
+// "hold", an open of a directory of that name made by a thread other than
+// the process's first (a counting thread listing it ahead) waits until the
+// process writes to its standard output, or 10 s at most (logged "hold",
+// then "released" or "held on"). TALLYX_TEST_FAILING_BUFFER=n makes the n-th
 // allocation of a read buffer (128 KiB, page-aligned) fail as an allocation
 // fails, through the new-handler; n+ fails that one
 // and every one after it. TALLYX_TEST_FAILING_SUBMITS=n makes the n-th
@@ -80,6 +84,7 @@ struct fault {
     replacement replaced_by = NO_REPLACEMENT;
     int listing_read = 0;  // 1: the first read of a listing fails, 2: a later one
     bool slow = false;
+    bool held = false;       // a counting thread's open of the directory waits for the output
     bool slow_read = false;  // a failing read of a listing pauses first
     int times = 0;
     bool valid = false;
@@ -111,6 +116,8 @@ const fault& the_fault()
             f.listing_read = 1, f.slow_read = true;
         else if (what == "slow")
             f.slow = true;
+        else if (what == "hold")
+            f.held = true;
         else if (what == "fifo")
             f.replaced_by = BY_FIFO;
         else if (what == "fifowriter")
@@ -191,7 +198,7 @@ bool inject(int directory, const char* path)
 {
     if (!names_the_fault(directory, path)) return false;
     const fault& f = the_fault();
-    if (f.listing_read) return false;  // a fault of listings, not of opens
+    if (f.listing_read || f.held) return false;  // a fault of listings, or one that holds an open only
     if (f.slow) {
         log_fault("slow");
         usleep(1500 * 1000);
@@ -232,8 +239,25 @@ bool inject(int directory, const char* path)
     return true;
 }
 
+// Set at the process's first write to its standard output.
+std::atomic<bool> output_written{false};
+
+// A counting thread's open of the named directory waits for the output:
+// until the walk has written its report, which it can only once it has
+// every file counted.
+void hold_until_output(int directory, const char* path, int flags)
+{
+    const fault& f = the_fault();
+    if (!f.held || !(flags & O_DIRECTORY) || !names_the_fault(directory, path)) return;
+    if (static_cast<pid_t>(syscall(SYS_gettid)) == getpid()) return;
+    log_fault("hold");
+    for (int waited_ms = 0; waited_ms < 10000 && !output_written.load(); ++waited_ms) usleep(1000);
+    log_fault(output_written.load() ? "released" : "held on");
+}
+
 int open_unless_failing(int directory, const char* path, int flags, mode_t mode)
 {
+    hold_until_output(directory, path, flags);
     if (inject(directory, path)) return -1;
     return real_openat(directory, path, flags, mode);
 }
@@ -469,6 +493,13 @@ ssize_t read(int descriptor, void* buffer, size_t size)
 {
     static const auto next = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
     return next(descriptor, buffer, read_size(descriptor, size));
+}
+
+ssize_t write(int descriptor, const void* buffer, size_t size)
+{
+    static const auto next = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    if (descriptor == 1 && size > 0) output_written.store(true);
+    return next(descriptor, buffer, size);
 }
 
 int fstatat(int directory, const char* path, struct stat* status, int flags)
