@@ -356,9 +356,12 @@ ring_reader* open_ring_reader()
 void close_ring_reader(ring_reader* reader)
 {
     if (!reader) return;
-    // First: the blocks are freed only once nothing may write into them. A
-    // ring that cannot say so leaves them to the kernel, one thread's blocks
-    // once in a run.
+    // First: the blocks are freed only once nothing may write into them. The
+    // close waits for no read the kernel holds (a failed ring's, of a file
+    // system slow to answer), so that the run is never held up behind it:
+    // a ring that cannot say its reads are done leaves its blocks to the
+    // kernel, one thread's at most once in a run, since a thread whose ring
+    // failed opens none again.
     if (platform_close_file_ring(reader->ring)) {
         free_blocks(reader->blocks);
         free_blocks(reader->large);
