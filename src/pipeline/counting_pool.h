@@ -70,8 +70,10 @@ void hand_over(counting_pool& pool, file_job& job);
 // that a run of one small file starts no thread.
 void nudge_pool(counting_pool& pool, bool moving_on);
 
-// Returns once the job is done; a job that no worker has taken yet is
-// counted here. Jobs must be waited for in the order they were handed over.
+// Returns once the job is done; a job that no worker takes soon (a few
+// milliseconds: the workers may be held up for long) is counted here, where
+// the caller has a buffer or can have one. Jobs must be waited for in the
+// order they were handed over.
 void wait_for(counting_pool& pool, file_job& job);
 
 // Returns once a job handed over, which need not be the oldest waiting, is
