@@ -26,7 +26,10 @@
 // kernel, n+ that one and every one after it, and "more" the first submit
 // that carries a read further into a file; with a k after it ("3k",
 // "30+k"), a failing submit hands its requests to the kernel first, as a
-// submit whose wait fails does. Each fault (each
+// submit whose wait fails does; with an h after that ("30+kh"), one read
+// among them is sent to a pipe that nobody writes to, which the kernel then
+// holds for as long as the ring lives: a read of a file system that does not
+// answer (logged "held-read"). Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
 // TALLYX_TEST_SHORT_READS=1 cuts every read of a regular file to half of what
 // it asks (rounded up), on the blocking calls and on the ring alike (logged
@@ -404,6 +407,41 @@ bool failing_submit_hands_over()
     return setting && std::strchr(setting, 'k');
 }
 
+// Whether the kernel is to hold a read of a failing submit's.
+bool failing_submit_holds_a_read()
+{
+    static const char* const setting = std::getenv("TALLYX_TEST_FAILING_SUBMITS");
+    return setting && std::strchr(setting, 'h');
+}
+
+// Sends the first read queued and not yet handed to the kernel to a pipe
+// that this process holds open and never writes to, at the pipe's own
+// position, waiting: the kernel holds it until the ring goes.
+void hold_a_queued_read(io_uring* ring)
+{
+    static int held_pipe[2] = {-1, -1};
+    if (held_pipe[0] < 0 && pipe2(held_pipe, O_CLOEXEC) != 0) return;
+    const unsigned mask = *ring->sq.kring_mask;
+    for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
+        io_uring_sqe& request = ring->sq.sqes[at & mask];
+        if (request.opcode != IORING_OP_READ) continue;
+        request.fd = held_pipe[0];
+        request.flags &= static_cast<unsigned char>(~IOSQE_FIXED_FILE);
+        request.rw_flags = 0;
+        request.off = ~0ULL;
+        log_fault("held-read");
+        return;
+    }
+}
+
+// Hands a failing submit's requests to the kernel, where the setting says so.
+void hand_over_failing(io_uring* ring, int (*submit)(io_uring*))
+{
+    if (!failing_submit_hands_over()) return;
+    if (failing_submit_holds_a_read()) hold_a_queued_read(ring);
+    submit(ring);
+}
+
 // Whether this submit is to fail, as TALLYX_TEST_FAILING_SUBMITS says.
 bool submit_fails(const io_uring* ring)
 {
@@ -450,7 +488,7 @@ int io_uring_submit(io_uring* ring)
 {
     static const auto next = next_call<int (*)(io_uring*)>("io_uring_submit");
     if (submit_fails(ring)) {
-        if (failing_submit_hands_over()) next(ring);
+        hand_over_failing(ring, next);
         return -EIO;
     }
     give_errors(ring);
@@ -466,7 +504,7 @@ int io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr)
     static const auto next = next_call<int (*)(io_uring*, unsigned)>("io_uring_submit_and_wait");
     if (submit_fails(ring)) {
         static const auto submit = next_call<int (*)(io_uring*)>("io_uring_submit");
-        if (failing_submit_hands_over()) submit(ring);
+        hand_over_failing(ring, submit);
         return -EIO;
     }
     give_errors(ring);
