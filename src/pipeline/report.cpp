@@ -180,17 +180,15 @@ std::size_t window_batch(const report_queue& report)
     return report.pool.may_spin ? 1 : std::max<std::size_t>(1, report.max_files_waiting / 4);
 }
 
-// Waits, first, for the last file of the batch to be written next that a
-// worker has taken: by the time it is done, most before it are, and the walk
-// wakes once for them all. Those that nobody has taken yet the walk counts
-// itself as it comes to them, should no worker take them first: a worker
-// may be held up for long.
+// Waits, first, for the last file of the batch to be written next: by the
+// time it is done, most before it are, and the walk wakes once for them all.
+// Should the workers take none of them (held up for long), the walk counts
+// them itself as it comes to them.
 void wait_for_batch(report_queue& report, std::size_t files)
 {
     file_job* last = nullptr;
     for (report_entry& entry : report.entries) {
         if (entry.kind != report_kind::file) continue;
-        if (!job_taken(report.pool, entry.job)) break;
         last = &entry.job;
         if (--files == 0) break;
     }
