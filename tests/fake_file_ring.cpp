@@ -1,7 +1,8 @@
 // The file ring of file_ring.h, faked in process (see fake_file_ring.h).
 // A queued request reaches the "kernel" when the reader waits for outcomes,
 // as on the real ring; a wait that fails leaves what was queued since the
-// last one outside it. Files are opened and read when their outcome is
+// last one outside it (or, when the script holds reads at the close, hands
+// it to the kernel first). Files are opened and read when their outcome is
 // given, with openat and pread on the held directory's descriptor; a named
 // pipe is left unread at its open, and a slot's file is asked what it is
 // with fstat of what the slot opened, as on the real ring.
@@ -13,6 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -23,6 +28,23 @@ namespace {
 
 fake_ring_script script;
 fake_ring_record record;
+
+// Rings of several threads (a pool's workers) share the script and the
+// record: each call into the fake takes this lock.
+std::mutex fake_lock;
+
+// The buffers of reads the kernel holds past their ring's close, to be
+// written into once they complete; kept for ever after, as the kernel keeps
+// what it was handed: nothing else may have them.
+struct held_read {
+    void* buffer;
+    std::size_t size;
+    bool completed = false;
+};
+std::mutex held_lock;
+std::condition_variable held_released;
+std::vector<held_read> held_reads;
+bool reads_released = false;
 
 struct fake_request {
     unsigned slot;
@@ -46,6 +68,7 @@ struct platform_file_ring {
     std::mt19937 random;
     bool failed = false;
     bool stray_given = false;
+    int waits = 0;  // of this ring
 };
 
 namespace {
@@ -140,14 +163,30 @@ ring_outcome complete(platform_file_ring& ring, const fake_request& request)
 
 void reset_fake_ring(const fake_ring_script& new_script)
 {
+    std::lock_guard<std::mutex> kernel(fake_lock);
     script = new_script;
     record = fake_ring_record{};
+    std::lock_guard<std::mutex> held(held_lock);
+    reads_released = false;
+}
+
+void release_held_reads()
+{
+    std::lock_guard<std::mutex> held(held_lock);
+    for (held_read& read : held_reads)
+        if (!read.completed) {
+            std::memset(read.buffer, 0x5a, read.size);  // freed by the reader, this is a use after free
+            read.completed = true;
+        }
+    reads_released = true;
+    held_released.notify_all();
 }
 
 const fake_ring_record& fake_ring_seen() { return record; }
 
 platform_file_ring* platform_open_file_ring(unsigned slots)
 {
+    std::lock_guard<std::mutex> kernel(fake_lock);
     if (script.refuse || slots == 0) return nullptr;
     auto* ring = new platform_file_ring;
     ring->slots = slots;
@@ -161,22 +200,40 @@ platform_file_ring* platform_open_file_ring(unsigned slots)
 bool platform_close_file_ring(platform_file_ring* ring)
 {
     if (!ring) return true;
-    // What the kernel took completes before the close returns; what it never took is dropped.
+    // What the kernel took completes before the close returns, unless the
+    // script holds it; what it never took is dropped.
+    std::unique_lock<std::mutex> kernel(fake_lock);
+    int held_now = 0;
     for (const fake_request& request : ring->requests) {
-        if (request.taken)
-            record.taken_at_close += 1;
-        else
+        if (!request.taken) {
             record.untaken_at_close += 1;
+            continue;
+        }
+        record.taken_at_close += 1;
+        if (!script.hold_at_close || !request.buffer) continue;
+        std::lock_guard<std::mutex> held(held_lock);
+        held_reads.push_back({request.buffer, request.size});
+        held_now += 1;
     }
+    record.held_at_close += held_now;
     for (unsigned slot = 0; slot < ring->slots; ++slot) close_slot(*ring, slot);
     record.rings_closed += 1;
     delete ring;
-    return true;
+    if (held_now > 0 && script.close_waits) {
+        kernel.unlock();
+        std::unique_lock<std::mutex> held(held_lock);
+        const bool released = held_released.wait_for(held, std::chrono::seconds(10), [] { return reads_released; });
+        held.unlock();
+        kernel.lock();
+        if (!released) record.close_wait_ran_out = true;
+    }
+    return held_now == 0;
 }
 
 bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const platform_directory* directory,
                              const char* name, void* buffer, std::size_t size)
 {
+    std::lock_guard<std::mutex> kernel(fake_lock);
     if (!ring || ring->failed) return false;
     if (slot >= ring->slots || ring->busy[slot]) {
         misuse("a file queued into a slot that is in flight");
@@ -191,6 +248,7 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
 bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset,
                              bool)
 {
+    std::lock_guard<std::mutex> kernel(fake_lock);
     if (!ring || ring->failed) return false;
     if (slot >= ring->slots || ring->busy[slot] || ring->descriptors[slot] < 0) {
         misuse("a further read of a slot in flight or without an open file");
@@ -204,6 +262,7 @@ bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buff
 
 bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot)
 {
+    std::lock_guard<std::mutex> kernel(fake_lock);
     if (!ring || ring->failed) return false;
     if (slot >= ring->slots || ring->busy[slot] || ring->descriptors[slot] < 0) {
         misuse("a question of a slot in flight or without an open file");
@@ -217,14 +276,18 @@ bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot)
 
 int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int max, int& error)
 {
+    std::lock_guard<std::mutex> kernel(fake_lock);
     error = 0;
     if (!ring || ring->failed || ring->requests.empty() || max <= 0) {
         if (ring && ring->failed) error = EIO;
         return 0;
     }
     record.waits += 1;
+    ring->waits += 1;
     record.most_in_flight = std::max(record.most_in_flight, static_cast<int>(ring->requests.size()));
-    if (script.failing_wait != 0 && record.waits == script.failing_wait) {
+    if (script.failing_wait != 0 && ring->waits == script.failing_wait) {
+        if (script.hold_at_close)
+            for (fake_request& request : ring->requests) request.taken = true;
         ring->failed = true;
         error = EIO;
         return 0;

@@ -19,11 +19,17 @@ struct fake_ring_script {
     int first_read_error = 0;     // first reads fail, opened, with this error, every this many
     int first_read_error_every = 0;
     int failing_queue = 0;      // the n-th request queued is refused, failing the ring (0: none)
-    int failing_wait = 0;       // the n-th wait for outcomes fails the ring (0: none)
+    int failing_wait = 0;       // the n-th wait for outcomes of each ring fails it (0: none)
     int stray_outcome = 0;      // a wait from the n-th on gives, once, an outcome for a slot that holds no file
     int duplicate_outcome = 0;  // a wait from the n-th on gives, once, a slot's outcome twice
     int foreign_outcome = 0;    // the n-th wait gives an outcome for a slot the ring does not have
     int oversized_outcome = 0;  // the n-th wait gives a read more bytes than it asked for
+    // A failed ring's kernel still holds the reads it took when the ring is
+    // closed (a wait that fails hands what was queued to it first): their
+    // buffers stay its own, and it writes into them when release_held_reads
+    // is called. With close_waits, the close waits until then (10 s at most).
+    bool hold_at_close = false;
+    bool close_waits = false;
 };
 
 // What the fake saw, since it was last reset.
@@ -36,12 +42,18 @@ struct fake_ring_record {
     int asks = 0;            // questions of what a slot's file is
     int most_in_flight = 0;  // requests in flight at a wait
     int waits = 0;
-    int misuses = 0;           // a request against the contract: a busy slot, a slot with no open file
-    int taken_at_close = 0;    // reads the kernel had taken and not completed when a ring closed
-    int untaken_at_close = 0;  // requests queued that never reached the kernel
+    int misuses = 0;                  // a request against the contract: a busy slot, a slot with no open file
+    int taken_at_close = 0;           // reads the kernel had taken and not completed when a ring closed
+    int untaken_at_close = 0;         // requests queued that never reached the kernel
+    int held_at_close = 0;            // reads the kernel went on holding after their ring closed
+    bool close_wait_ran_out = false;  // a close that waits was not released within its 10 s
     std::string first_misuse;
 };
 
 // The script the rings opened from now on follow, and what they saw: both reset.
 void reset_fake_ring(const fake_ring_script& script);
 const fake_ring_record& fake_ring_seen();
+
+// The reads held past their ring's close complete: the "kernel" writes into
+// their buffers, and a close that waits for them returns. Thread-safe.
+void release_held_reads();

@@ -362,6 +362,40 @@ TEST(parallel, short_reads_give_the_report_of_whole_reads)
     }
 }
 
+// A worker held up for long (here every open of a directory a worker lists
+// ahead waits until the report is written) holds up no file: the walk
+// counts the files that nobody has taken itself, and writes the report,
+// which lets the workers go. Waiting for a worker instead, the walk never
+// writes it, and the held opens give up after 10 s.
+TEST(parallel, a_worker_held_up_holds_up_no_file)
+{
+    POSIX_ONLY("preloaded faults");
+    temporary_tree tree;
+    make_busy_tree(tree, false, -1);
+    const program_result one = run_at(tree, 1, 0, "*:count:0");  // every open logged, none fails
+    ASSERT_EQ(one.status, 0);
+    if (one.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+    for (const char* read_path : both_read_paths) {
+        int held_runs = 0;
+        for (int threads : {2, 8, 64}) {
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(std::string("TALLYX_IO=") + read_path + ", " + std::to_string(threads) + " threads");
+                run_settings settings;
+                settings.directory = tree.root();
+                settings.threads = threads;
+                settings.open_fault = "*:hold:0";
+                settings.environment = {{"TALLYX_IO", read_path}, {"TALLYX_RING_AFTER", "0"}};
+                const program_result run = run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings);
+                expect_same_report(one, run, "workers held");
+                EXPECT_EQ(run.fault_log.find("held on"), std::string::npos) << "the report waited for a held worker";
+                if (run.fault_log.find("hold") != std::string::npos) held_runs += 1;
+            }
+        }
+        // A worker lists ahead only when no file waits for it: most runs, not every one.
+        EXPECT_GT(held_runs, 0) << read_path << ": no worker ever listed ahead";
+    }
+}
+
 // Each directory is opened once, whether the walk lists it or a worker
 // lists it ahead and keeps it held for the walk. The walk that finds a
 // lister slow to finish lists the directory itself, which opens it twice;

@@ -182,6 +182,18 @@ void temporary_tree::make_directory(const std::string& relative) const
     std::filesystem::create_directories(path(relative));
 }
 
+namespace {
+
+// Whether the progress line has come: "tallyx: " and a count, unlike the program's messages.
+bool progress_shown(const std::string& terminal)
+{
+    for (std::size_t at = terminal.find("tallyx: "); at != std::string::npos; at = terminal.find("tallyx: ", at + 1))
+        if (at + 8 < terminal.size() && terminal[at + 8] >= '0' && terminal[at + 8] <= '9') return true;
+    return false;
+}
+
+}  // namespace
+
 program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings)
 {
     char capture_pattern[] = "/tmp/tallyx-capture-XXXXXX";
@@ -296,6 +308,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
         _exit(123);
     }
     std::string piped, on_terminal;
+    std::size_t resized_at = 0;
     bool reaped = false;  // the run ended where it was waited for to stop
     int wait_status = 0;
     if (settings.closed_pipe) close(pipe_ends[0]);
@@ -309,17 +322,18 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
             if (settings.nonblocking_terminal) usleep(static_cast<useconds_t>(settings.slow_reader_ms) * 1000);
             if ((count = read(terminal, block, sizeof block)) <= 0) break;
             on_terminal.append(block, static_cast<std::size_t>(count));
-            if (settings.signal_on_progress && !signalled && on_terminal.find("tallyx: ") != std::string::npos) {
+            if (settings.signal_on_progress && !signalled && progress_shown(on_terminal)) {
                 kill(child, settings.signal_on_progress);
                 signalled = true;
             }
-            if (settings.resize_on_progress && !resized && on_terminal.find("tallyx: ") != std::string::npos) {
+            if (settings.resize_on_progress && !resized && progress_shown(on_terminal)) {
                 size.ws_col = static_cast<unsigned short>(settings.resize_on_progress);
+                resized_at = on_terminal.size();
                 ioctl(terminal, TIOCSWINSZ, &size);
                 kill(child, SIGWINCH);
                 resized = true;
             }
-            if (settings.stop_on_progress && !stopped && on_terminal.find("tallyx: ") != std::string::npos) {
+            if (settings.stop_on_progress && !stopped && progress_shown(on_terminal)) {
                 kill(child, SIGTSTP);
                 waitpid(child, &wait_status, WUNTRACED);  // stopped, with the line erased first
                 reaped = !WIFSTOPPED(wait_status);
@@ -366,6 +380,7 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = output_pipe ? piped : settings.output_to_full_device ? std::string() : read_file(out_path);
     result.err = settings.error_to_terminal ? on_terminal : read_file(err_path);
+    result.resized_at = resized_at;
     if (settings.output_to_terminal) {
         result.out = fold_crlf(on_terminal);
         result.err.clear();

@@ -15,6 +15,8 @@ struct program_result {
     // With open_fault set, a line for each fault injected ("EMFILE name");
     // empty when none was, as in a build that the fault library cannot reach.
     std::string fault_log;
+    // With resize_on_progress: how much of the error output had come when the terminal was resized.
+    std::size_t resized_at = 0;
 };
 
 struct run_settings {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,18 +41,178 @@ std::size_t last_progress_line(const std::string& terminal)
     return std::string::npos;
 }
 
-// The terminal's text ends with the line blanked out: CR, spaces, CR.
-void expect_erased(const std::string& terminal)
+// A terminal's screen as the bytes written to it leave it: its rows, the
+// cursor, and which rows a line too long for one goes on from. Made
+// narrower, a terminal that reflows (tmux, most terminal emulators) joins
+// each line that wrapped and wraps it again at the new width, the cursor
+// kept where it was in the line's text; one that does not cuts its rows
+// short. It knows CR, LF, BS, printable bytes, and of the escape sequences
+// the erasures below the cursor (ED) and to the row's end (EL) and the
+// cursor's moves up and down (CUU, CUD); it passes over the others.
+class terminal_screen {
+public:
+    explicit terminal_screen(int columns) : columns_(columns) {}
+
+    void write(const std::string& bytes)
+    {
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            const char c = bytes[at];
+            if (c == '\x1b') {
+                at = escape(bytes, at);
+            } else if (c == '\r') {
+                column_ = 0;
+            } else if (c == '\n') {
+                to_row(row_ + 1);
+            } else if (c == '\b') {
+                column_ = std::max(0, std::min(column_, columns_ - 1) - 1);
+            } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
+                put(c);
+            }
+        }
+    }
+
+    void resize(int columns, bool reflow)
+    {
+        if (!reflow) {
+            for (std::string& row : rows_)
+                if (static_cast<int>(row.size()) > columns) row.resize(static_cast<std::size_t>(columns));
+            columns_ = columns;
+            column_ = std::min(column_, columns_);
+            return;
+        }
+        // The lines, and the cursor's line and place in it.
+        std::vector<std::string> lines;
+        std::size_t cursor_line = 0, cursor_offset = 0;
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            const bool goes_on = row > 0 && wrapped_[row - 1];
+            if (!goes_on) lines.emplace_back();
+            if (row == row_) cursor_line = lines.size() - 1, cursor_offset = lines.back().size() + column_;
+            std::string text = rows_[row];
+            if (wrapped_[row]) text.resize(static_cast<std::size_t>(columns_), ' ');
+            lines.back() += text;
+        }
+        columns_ = columns;
+        rows_.clear();
+        wrapped_.clear();
+        const auto width = static_cast<std::size_t>(columns);
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            const std::size_t first = rows_.size();
+            const std::string& text = lines[line];
+            for (std::size_t at = 0; at == 0 || at < text.size(); at += width) {
+                rows_.push_back(text.substr(at, width));
+                wrapped_.push_back(at + width < text.size());
+            }
+            if (line == cursor_line) {
+                row_ = first + cursor_offset / width;
+                column_ = static_cast<int>(cursor_offset % width);
+                while (rows_.size() <= row_) rows_.emplace_back(), wrapped_.push_back(false);
+            }
+        }
+    }
+
+    // The rows that hold anything but blanks, each with an LF.
+    std::string text() const
+    {
+        std::string all;
+        for (const std::string& row : rows_) {
+            const std::size_t end = row.find_last_not_of(' ');
+            if (end != std::string::npos) all += row.substr(0, end + 1) + "\n";
+        }
+        return all;
+    }
+
+private:
+    void to_row(std::size_t row)
+    {
+        row_ = row;
+        while (rows_.size() <= row_) rows_.emplace_back(), wrapped_.push_back(false);
+    }
+
+    void put(char c)
+    {
+        if (column_ >= columns_) {  // a character after the last column goes on in the next row
+            wrapped_[row_] = true;
+            to_row(row_ + 1);
+            column_ = 0;
+        }
+        std::string& row = rows_[row_];
+        if (static_cast<int>(row.size()) <= column_) row.resize(static_cast<std::size_t>(column_) + 1, ' ');
+        row[static_cast<std::size_t>(column_++)] = c;
+    }
+
+    // The escape sequence at at: where it ends.
+    std::size_t escape(const std::string& bytes, std::size_t at)
+    {
+        if (at + 1 >= bytes.size()) return at;
+        if (bytes[at + 1] != '[') return at + 1;
+        std::size_t end = at + 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+        if (end >= bytes.size()) return end;
+        const std::string parameter = bytes.substr(at + 2, end - at - 2);
+        const auto cut_row = [&] {
+            std::string& row = rows_[row_];
+            if (static_cast<int>(row.size()) > column_) row.resize(static_cast<std::size_t>(column_));
+            wrapped_[row_] = false;
+        };
+        if (bytes[end] == 'J' && (parameter.empty() || parameter == "0")) {
+            cut_row();
+            rows_.resize(row_ + 1);
+            wrapped_.resize(row_ + 1);
+        } else if (bytes[end] == 'K' && (parameter.empty() || parameter == "0")) {
+            cut_row();
+        } else if (bytes[end] == 'A' || bytes[end] == 'B') {
+            const std::size_t rows = parameter.empty() ? 1 : std::stoul(parameter);
+            if (bytes[end] == 'A')
+                row_ = row_ > rows ? row_ - rows : 0;
+            else
+                to_row(row_ + rows);
+            column_ = std::min(column_, columns_ - 1);
+        }
+        return end;
+    }
+
+    int columns_;
+    std::vector<std::string> rows_{std::string()};
+    std::vector<bool> wrapped_{false};
+    std::size_t row_ = 0;
+    int column_ = 0;  // columns_ after a character in the last column: the next one wraps
+};
+
+// The rows of a screen that hold "tallyx: " and a count: what is left of the line.
+std::string progress_left(const terminal_screen& screen)
+{
+    std::string left;
+    const std::string text = screen.text();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string row = text.substr(at, end - at);
+        const std::size_t line = row.find("tallyx: ");
+        if (line != std::string::npos && line + 8 < row.size() && row[line + 8] >= '0' && row[line + 8] <= '9')
+            left += row + "\n";
+        at = end + 1;
+    }
+    return left;
+}
+
+// What the line leaves of itself on a terminal of so many columns.
+std::string progress_left(const std::string& terminal, int columns = 80)
+{
+    terminal_screen screen(columns);
+    screen.write(terminal);
+    return progress_left(screen);
+}
+
+// The line is erased to the end of its row (and of each row it has come to take).
+const std::string erase_row = "\x1b[K";
+
+// The line was drawn, and erased after it was drawn last, with nothing of it left on the screen.
+void expect_erased(const std::string& terminal, int columns = 80)
 {
     const std::size_t last_line = last_progress_line(terminal);
     ASSERT_NE(last_line, std::string::npos) << "no progress line was drawn";
-    const std::size_t blank = terminal.find("\r ", last_line);
-    ASSERT_NE(blank, std::string::npos) << testing::PrintToString(terminal.substr(last_line));
-    const std::size_t blanks_end = terminal.find_first_not_of(' ', blank + 1);
-    ASSERT_NE(blanks_end, std::string::npos);
-    EXPECT_EQ(terminal[blanks_end], '\r');
-    EXPECT_GE(blanks_end - blank - 1, terminal.find_first_of("\r", last_line) - last_line)
-        << "the blanks do not cover the line";
+    EXPECT_NE(terminal.find(erase_row, last_line), std::string::npos)
+        << testing::PrintToString(terminal.substr(last_line));
+    EXPECT_EQ(progress_left(terminal, columns), "");
 }
 
 // What comes after the progress lines and their erasure: the run's own messages.
@@ -59,9 +220,12 @@ std::string after_progress(const std::string& terminal)
 {
     const std::size_t last_line = last_progress_line(terminal);
     if (last_line == std::string::npos) return terminal;
-    const std::size_t blank = terminal.find("\r ", last_line);
-    const std::size_t blanks_end = terminal.find_first_not_of(' ', blank + 1);
-    return terminal.substr(blanks_end + 1);
+    std::size_t erased = terminal.find(erase_row, last_line);
+    if (erased == std::string::npos) return terminal.substr(last_line);
+    // The rest of the erasure: the moves to the rows below and back, and their erasures.
+    for (erased += erase_row.size(); erased + 1 < terminal.size() && terminal.compare(erased, 2, "\x1b[") == 0;)
+        erased = terminal.find_first_not_of("0123456789", erased + 2) + 1;
+    return terminal.substr(erased);
 }
 
 TEST(progress, drawn_on_a_terminal_and_erased_at_the_end)
@@ -312,6 +476,43 @@ TEST(progress, fits_a_terminal_made_narrower)
     expect_erased(result.err);
 }
 
+// A terminal made narrower than the line it shows: one that reflows wraps
+// the line into rows that end in the cursor's, one that cuts it keeps one
+// row of it. On neither does anything of the line stay once the run ends.
+// On the one that reflows, its erasure takes nothing above it (here a
+// warning); on the one that cuts, it may take the rows above it that the
+// line would have come to take.
+TEST(progress, leaves_nothing_on_a_terminal_made_narrower)
+{
+    POSIX_ONLY("pseudo-terminals and preloaded faults");
+    temporary_tree tree;
+    make_tree(tree, 40);
+    const std::string warning = "tallyx: TALLYX_PROGRESS=yes is neither 0 nor 1; using 1\r\n";
+    for (const int columns : {30, 20, 9}) {
+        run_settings settings = waiting_on_terminal(tree, 80);
+        settings.resize_on_progress = columns;
+        settings.environment.push_back({"TALLYX_PROGRESS", "yes"});
+        const program_result result = run_tallyx({"-s", "-d", ".", "c"}, settings);
+        if (result.fault_log.empty()) GTEST_SKIP() << "the fault library does not reach this build";
+        EXPECT_EQ(result.status, 0);
+        ASSERT_EQ(result.err.rfind(warning, 0), 0u) << testing::PrintToString(result.err);
+        for (const bool reflow : {true, false}) {
+            SCOPED_TRACE(std::string(reflow ? "reflowed" : "cut") + " to " + std::to_string(columns) + " columns");
+            terminal_screen screen(80), above(80);
+            screen.write(result.err.substr(0, result.resized_at));
+            ASSERT_NE(progress_left(result.err.substr(0, result.resized_at)), "") << "no line shown before";
+            screen.resize(columns, reflow);
+            screen.write(result.err.substr(result.resized_at));
+            above.write(warning);
+            above.resize(columns, reflow);
+            if (reflow)
+                EXPECT_EQ(screen.text(), above.text()) << testing::PrintToString(result.err);
+            else
+                EXPECT_EQ(above.text().rfind(screen.text(), 0), 0u) << testing::PrintToString(result.err);
+        }
+    }
+}
+
 // Stopped from the terminal (Ctrl+Z), the run takes its line off first, and
 // draws it again once it goes on.
 TEST(progress, erased_on_a_stop_and_drawn_again_on_going_on)
@@ -326,7 +527,7 @@ TEST(progress, erased_on_a_stop_and_drawn_again_on_going_on)
     EXPECT_EQ(result.status, 0);
     const std::size_t first_line = result.err.find("\rtallyx: ");
     ASSERT_NE(first_line, std::string::npos);
-    const std::size_t erased_for_stop = result.err.find("\r ", first_line);
+    const std::size_t erased_for_stop = result.err.find(erase_row, first_line);
     ASSERT_NE(erased_for_stop, std::string::npos) << testing::PrintToString(result.err);
     EXPECT_FALSE(lines_drawn(result.err, erased_for_stop).empty()) << "not drawn again after the stop";
     expect_erased(result.err);

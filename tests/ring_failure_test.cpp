@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ const failing_case failing_cases[] = {
     {"50+", "every submit fails from the 50th on"},
     {"3k", "one submit fails once the kernel has its requests"},
     {"30+k", "every submit fails from the 30th on, once the kernel has its requests"},
+    // The kernel goes on holding a read of each failed ring: its close leaves that read its blocks.
+    {"30+kh", "every submit fails from the 30th on, the kernel holding one of its reads"},
+    {"3kh", "one submit fails early, the kernel holding one of its reads"},
 };
 
 class failing_ring : public testing::TestWithParam<failing_case> {};
@@ -78,6 +82,9 @@ TEST_P(failing_ring, gives_the_blocking_report)
         SCOPED_TRACE(std::string(GetParam().what) + ", " + std::to_string(threads) + " threads");
         const program_result run = run_on(tree, threads, "ring", GetParam().submits);
         EXPECT_NE(run.fault_log.find("submit"), std::string::npos) << "no submit failed";
+        if (std::strchr(GetParam().submits, 'h')) {
+            EXPECT_NE(run.fault_log.find("held-read"), std::string::npos) << "no read was held";
+        }
         EXPECT_TRUE(same_report(blocking.out, run.out));
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.status, 0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fake_file_ring.h"
+#include "pipeline/counting_pool.h"
 #include "pipeline/file_reader.h"
 #include "platform/platform.h"
 #include "source_text.h"
@@ -171,6 +172,8 @@ const ring_case ring_cases[] = {
     {"duplicate_outcome", with([](fake_ring_script& s) { s.duplicate_outcome = 6; }), true},
     {"foreign_outcome", with([](fake_ring_script& s) { s.foreign_outcome = 6; }), true},
     {"oversized_outcome", with([](fake_ring_script& s) { s.oversized_outcome = 6; }), true},
+    // The kernel goes on holding reads of the failed ring: their blocks stay its own.
+    {"reads_held_at_close", with([](fake_ring_script& s) { s.failing_wait = 3, s.hold_at_close = true; }), true},
     {"no_ring", with([](fake_ring_script& s) { s.refuse = true; }), false},
 };
 
@@ -197,6 +200,10 @@ TEST_P(fake_ring, counts_every_job_once_as_the_blocking_calls_do)
         EXPECT_EQ(seen.misuses, 0) << seen.first_misuse;
         EXPECT_EQ(seen.rings_closed, seen.rings_opened);
         EXPECT_EQ(seen.rings_opened, script.refuse ? 0 : 1);  // a failed ring is not opened again
+        if (script.hold_at_close) {
+            EXPECT_GT(seen.held_at_close, 0);
+            release_held_reads();  // into blocks that the reader must have left to the kernel
+        }
         if (!script.refuse && !GetParam().ring_fails) {
             EXPECT_EQ(seen.taken_at_close + seen.untaken_at_close, 0);
             EXPECT_GT(seen.further_reads, 0);
@@ -235,6 +242,41 @@ TEST(ring_reader, reads_a_larger_file_on_among_the_others)
             further_reads += 1;
     }
     EXPECT_LE(seen.further_reads, 2 * further_reads);
+}
+
+// A worker held up at the close of its failed ring (the kernel still holds
+// its reads) holds up nothing: the walk counts the jobs that nobody has
+// taken itself, and the worker's close is let go only once every job is done.
+TEST(ring_reader, a_worker_held_at_its_rings_close_holds_up_no_job)
+{
+    const ring_tree tree;
+    job_list expected = make_jobs(tree, 1);
+    count_all(expected, read_path::blocking);
+    for (const int failing_wait : {1, 2, 5}) {
+        SCOPED_TRACE("the ring fails at wait " + std::to_string(failing_wait));
+        fake_ring_script script;
+        script.failing_wait = failing_wait;
+        script.hold_at_close = true;
+        script.close_waits = true;
+        reset_fake_ring(script);
+        job_list run = make_jobs(tree, 4);
+        {
+            counting_pool pool;
+            start_pool(pool, 2, 1, 1024, {read_path::ring, 0, 0});
+            for (const std::unique_ptr<file_job>& job : run.jobs) hand_over(pool, *job);
+            nudge_pool(pool, true);
+            for (const std::unique_ptr<file_job>& job : run.jobs) wait_for(pool, *job);
+            release_held_reads();
+            stop_pool(pool);
+        }
+        for (std::size_t i = 0; i < run.jobs.size(); ++i)
+            EXPECT_EQ(results(*run.jobs[i]), results(*expected.jobs[i % expected.jobs.size()])) << run.jobs[i]->name;
+        const fake_ring_record& seen = fake_ring_seen();
+        EXPECT_EQ(seen.misuses, 0) << seen.first_misuse;
+        EXPECT_EQ(seen.rings_closed, seen.rings_opened);
+        EXPECT_GT(seen.held_at_close, 0) << "the ring did not fail with reads held";
+        EXPECT_FALSE(seen.close_wait_ran_out) << "the walk waited for the held worker";
+    }
 }
 
 }  // namespace

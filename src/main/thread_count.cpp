@@ -6,7 +6,8 @@
 
 namespace {
 
-// Beyond this, more threads only cost memory (a read buffer each) and descriptors.
+// Beyond this, more threads only cost memory (a stack, a read buffer and a
+// ring's blocks each) and descriptors.
 constexpr int max_threads = 256;
 
 // One for each processor the process may run on, but for the one the walk

@@ -63,10 +63,11 @@ void append_bytes(char*& at, const char* end, long long bytes)
     at += std::snprintf(at, static_cast<std::size_t>(end - at), "%.1f %s", value, units[unit]);
 }
 
-// Blanks out what the line and an echo after it hold, within the terminal's
-// width now: a terminal made narrower since the line was drawn holds no more
-// of it in its last row, and more blanks than the row holds would wrap.
-void write_spaces_over(int length)
+#ifdef _WIN32
+// The console takes no escape sequences unless asked to: the line and an
+// echo after it are blanked out, within the console's width now (more
+// blanks than a row holds would wrap).
+void write_erasure(int length)
 {
     length += echo_room;
     const int columns = platform_terminal_columns(2);
@@ -78,11 +79,57 @@ void write_spaces_over(int length)
         platform_write_error_now(blanks, static_cast<std::size_t>(left < 64 ? left : 64));
     platform_write_error_now("\r", 1);
 }
+#else
+// The line is erased row by row to their ends (EL), which takes an echo
+// after it too. A terminal that reflows its text when made narrower (tmux,
+// most terminal emulators) wraps a line wider than its new width into
+// several rows, the cursor after its end in the last of them: erased in
+// that row alone, the line left its first rows above the prompt. Where the
+// terminal is now narrower than the line, the cursor therefore first goes
+// up the rows the line has taken since, and each is erased. A terminal that
+// cuts its rows short in place keeps the line in one row; there, what those
+// rows above it held goes with the line. Never an erasure to the end of the
+// screen: from its top left corner, tmux moves the screen into its history.
+// Written from the interruption handler too: no formatting of the C library.
+void append_move(char*& at, int rows, char direction)
+{
+    char digits[12];
+    int count = 0;
+    for (; rows > 0 && count < 12; rows /= 10) digits[count++] = static_cast<char>('0' + rows % 10);
+    *at++ = '\x1b';
+    *at++ = '[';
+    while (count > 0) *at++ = digits[--count];
+    *at++ = direction;
+}
+
+void write_erasure(int length)
+{
+    static const char erase_row[] = "\x1b[K";
+    static const char row_down[] = "\x1b[B";
+    const int columns = platform_terminal_columns(2);
+    // No more rows than the longest line has characters (below 160).
+    const int rows_above = columns > 0 && length > 0 ? std::min((length - 1) / columns, 159) : 0;
+    char text[16 + 8 * 160];
+    char* at = text;
+    *at++ = '\r';
+    if (rows_above > 0) append_move(at, rows_above, 'A');
+    std::memcpy(at, erase_row, sizeof erase_row - 1);
+    at += sizeof erase_row - 1;
+    for (int row = 0; row < rows_above; ++row) {
+        std::memcpy(at, row_down, sizeof row_down - 1);
+        at += sizeof row_down - 1;
+        std::memcpy(at, erase_row, sizeof erase_row - 1);
+        at += sizeof erase_row - 1;
+    }
+    if (rows_above > 0) append_move(at, rows_above, 'A');
+    platform_write_error_now(text, static_cast<std::size_t>(at - text));
+}
+#endif
 
 void erase_on_interruption()
 {
     const int length = shown_length.exchange(0);
-    if (length > 0) write_spaces_over(length);
+    if (length > 0) write_erasure(length);
 }
 
 void draw(const run_totals& totals, long long bytes_read, progress_clock::time_point now)

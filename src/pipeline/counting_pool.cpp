@@ -29,6 +29,12 @@ constexpr std::uint64_t wake_batch = 16;
 // the directory it has come to.
 constexpr auto reading_wait = std::chrono::microseconds(50);
 
+// How long the caller waits for the workers to take any job, while the one
+// it waits for is untaken, before it counts that itself: a worker that is
+// awake takes one within microseconds, one woken within a few hundred;
+// workers that take none by then are busy with something that may take long.
+constexpr auto take_over_time = std::chrono::milliseconds(2);
+
 // How often a caller that sleeps for a worker wakes to call while_waiting.
 constexpr auto while_waiting_interval = std::chrono::milliseconds(100);
 
@@ -116,6 +122,46 @@ void wait_until_done(counting_pool& pool, const void* what, condition done)
         held.lock();
     }
     pool.awaited.store(nullptr);
+}
+
+// Whether the caller has a buffer to count with, had now if need be.
+bool has_caller_buffer(counting_pool& pool)
+{
+    if (!pool.caller_buffer) pool.caller_buffer = new_input_buffer();
+    return pool.caller_buffer != nullptr;
+}
+
+// The caller waits while nobody has taken the job, for as long as the
+// workers go on taking jobs: true once it is taken or done; false at once
+// when no worker has taken one since the caller last counted a job that
+// nobody took, and when none takes one for take_over_time: each is busy
+// with something that may take long (a listing ahead slow to open, a file
+// system slow to answer).
+bool wait_while_workers_take(counting_pool& pool, file_job& job)
+{
+    const auto taken_or_done = [&] { return job.done.load() || job_taken(pool.jobs, job); };
+    std::uint64_t claimed = pool.jobs.claimed.load();
+    if (claimed == pool.held_up_at) return taken_or_done();
+    std::unique_lock<std::mutex> held(pool.lock);
+    pool.awaited.store(&job);
+    auto next_call = std::chrono::steady_clock::now() + while_waiting_interval;
+    bool taken = true;
+    while (!pool.awaited_done.wait_for(held, take_over_time, taken_or_done)) {
+        const std::uint64_t now_claimed = pool.jobs.claimed.load();
+        if (now_claimed == claimed) {
+            taken = false;
+            break;
+        }
+        claimed = now_claimed;
+        if (pool.while_waiting && std::chrono::steady_clock::now() >= next_call) {
+            held.unlock();
+            pool.while_waiting(pool.while_waiting_context);
+            held.lock();
+            next_call = std::chrono::steady_clock::now() + while_waiting_interval;
+        }
+    }
+    pool.awaited.store(nullptr);
+    return taken || taken_or_done();
 }
 
 void count_and_finish_here(counting_pool& pool, file_job& job)
@@ -445,11 +491,24 @@ void wait_for(counting_pool& pool, file_job& job)
         return;
     }
     nudge_pool(pool, false);
-    if (pool.started_workers.load() > 0)
+    if (pool.started_workers.load() == 0) {
+        if (has_slots(pool.jobs) && take_this_job(pool.jobs, job)) {
+            count_and_finish_here(pool, job);
+            return;
+        }
+    } else {
         wake_if_nobody_spins(pool);
-    else if (has_slots(pool.jobs) && take_this_job(pool.jobs, job)) {
-        count_and_finish_here(pool, job);
-        return;
+        // Nobody takes it soon: every worker is busy with something else (a
+        // listing ahead slow to open, a file system slow to answer) that may
+        // take long, so the caller counts it itself rather than wait for one
+        // to come free; unless it has no buffer and can have none, when the
+        // workers, which have theirs, count it.
+        if (has_slots(pool.jobs) && !wait_while_workers_take(pool, job) && has_caller_buffer(pool) &&
+            take_this_job(pool.jobs, job)) {
+            pool.held_up_at = pool.jobs.claimed.load();
+            count_and_finish_here(pool, job);
+            return;
+        }
     }
     wait_until_done(pool, &job, done);
 }
@@ -461,6 +520,8 @@ void wait_for_later(counting_pool& pool, file_job& job)
     nudge_pool(pool, false);
     if (pool.started_workers.load() == 0) return;
     wake_if_nobody_spins(pool);
+    // Nobody takes it: the caller counts the jobs before it itself, as it waits for each.
+    if (!wait_while_workers_take(pool, job)) return;
     wait_until_done(pool, &job, done);
 }
 

@@ -31,17 +31,20 @@ struct counting_pool {
     job_ring jobs;                      // made with the first worker
     std::uint64_t jobs_size = 0;        // the ring's size, once it is made
     file_job* first_waiting = nullptr;  // before there is a ring: the one job that waits
+    // The ring's claims when the caller last counted a job that no worker
+    // took: while they stay so, no worker has taken one since. The caller's.
+    std::uint64_t held_up_at = ~std::uint64_t{0};
     alignas(64) std::atomic<int> idle_workers{0};
     int processors = 1;     // that the run may use: those the process may run on, but for what others keep busy
     bool may_spin = false;  // a processor for each of the run's threads: waits may spin before they sleep
     std::atomic<int> started_workers{0};
     std::atomic<int> spinning_workers{0};
     std::atomic<int> sleeping_workers{0};
-    std::atomic<const void*> awaited{nullptr};  // the job or listing node the caller sleeps for, if any
+    std::atomic<const void*> awaited{nullptr};  // the job the caller sleeps for, if any
     std::atomic<bool> stopping{false};
     std::atomic<unsigned> work_signal{0};  // changed when a job or a listing waits, or the pool stops
     std::mutex lock;                       // for the caller's sleep only
-    std::condition_variable awaited_done;  // the awaited job or listing node is done
+    std::condition_variable awaited_done;  // the awaited job is done
     listing_queue listings;
     // Called now and then on the caller's thread while it sleeps for a
     // worker (the report redraws its status line), without the pool's lock.
@@ -70,13 +73,17 @@ void hand_over(counting_pool& pool, file_job& job);
 // that a run of one small file starts no thread.
 void nudge_pool(counting_pool& pool, bool moving_on);
 
-// Returns once the job is done; a job that no worker has taken yet is
-// counted here. Jobs must be waited for in the order they were handed over.
+// Returns once the job is done; a job that no worker takes while the
+// workers take none for a few milliseconds (they may be held up for long),
+// or take none since the caller last counted one so, is counted here,
+// where the caller has a buffer or can have one. Jobs must be waited for
+// in the order they were handed over.
 void wait_for(counting_pool& pool, file_job& job);
 
 // Returns once a job handed over, which need not be the oldest waiting, is
 // done, when there are workers to count it; else at once, and the caller
-// waits for the jobs in order.
+// waits for the jobs in order. Also at once when the workers take no job
+// while it waits untaken (as wait_for), the caller then counting them.
 void wait_for_later(counting_pool& pool, file_job& job);
 
 // Counts a job on the caller's thread, with the caller's buffer; does not set done.

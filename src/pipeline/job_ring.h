@@ -47,5 +47,8 @@ inline bool jobs_waiting(const job_ring& ring) { return ring.claimed.load() < ri
 // Takes the oldest published job, or nullptr when there is none.
 file_job* take_job(job_ring& ring);
 
+// Whether a job placed in the ring has been taken, by a worker or by the placing thread.
+inline bool job_taken(const job_ring& ring, const file_job& job) { return job.slot < ring.claimed.load(); }
+
 // Takes this very job if it is published and nobody has taken it yet.
 bool take_this_job(job_ring& ring, file_job& job);

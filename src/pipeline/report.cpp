@@ -23,8 +23,11 @@ constexpr std::size_t files_waiting_per_thread = 256;
 // directory that directories are listed ahead from.
 constexpr int walk_descriptors = 3;
 
-// What a counting thread takes of memory beside the walk's: its stack, its
-// block, its ring's first blocks and the files waiting for it. Under a limit
+// What a counting thread takes of memory beside the walk's, rounded up: its
+// stack (256 KiB), its block (128 KiB), on the ring path its ring with the
+// first blocks of its files in flight (512 KiB) and, from its first larger
+// file, the large blocks (256 KiB), and the 256 files waiting for it with
+// their entries (some 64 KiB). Under a limit
 // on memory, threads take no more than a quarter of it between them: at 64
 // threads and a limit of 12 MB, the threads and their files in waiting left
 // the walk too little for a tree that one thread counted within the limit.
@@ -188,6 +191,8 @@ std::size_t window_batch(const report_queue& report)
 
 // Waits, first, for the last file of the batch to be written next: by the
 // time it is done, most before it are, and the walk wakes once for them all.
+// Should the workers take none of them (held up for long), the walk counts
+// them itself as it comes to them.
 void wait_for_batch(report_queue& report, std::size_t files)
 {
     file_job* last = nullptr;

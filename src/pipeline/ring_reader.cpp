@@ -1,6 +1,7 @@
 #include "ring_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -74,9 +75,14 @@ struct ring_reader {
     unsigned free_large_count = 0;
     unsigned parked[files_in_flight] = {};  // slots waiting for a large block, the first to wait first
     unsigned parked_count = 0;
+    ring_reader* next_left = nullptr;  // on the list of readers whose blocks were left to the kernel
 };
 
 namespace {
+
+// Readers whose closed ring left their blocks to the kernel, kept with them
+// for the rest of the run: the memory is the kernel's to write into.
+std::atomic<ring_reader*> left_to_kernel{nullptr};
 
 unsigned char* first_block(ring_reader& reader, unsigned slot) { return reader.blocks + slot * first_block_size; }
 
@@ -356,13 +362,22 @@ ring_reader* open_ring_reader()
 void close_ring_reader(ring_reader* reader)
 {
     if (!reader) return;
-    // First: the blocks are freed only once nothing may write into them. A
-    // ring that cannot say so leaves them to the kernel, one thread's blocks
-    // once in a run.
-    if (platform_close_file_ring(reader->ring)) {
-        free_blocks(reader->blocks);
-        free_blocks(reader->large);
+    // First: the blocks are freed only once nothing may write into them. The
+    // close waits for no read the kernel holds (a failed ring's, of a file
+    // system slow to answer), so that the run is never held up behind it:
+    // a ring that cannot say its reads are done leaves its blocks to the
+    // kernel, one thread's at most once in a run, since a thread whose ring
+    // failed opens none again. The reader goes with them onto the list of
+    // those left.
+    if (!platform_close_file_ring(reader->ring)) {
+        reader->ring = nullptr;
+        reader->next_left = left_to_kernel.load();
+        while (!left_to_kernel.compare_exchange_weak(reader->next_left, reader)) {
+        }
+        return;
     }
+    free_blocks(reader->blocks);
+    free_blocks(reader->large);
     delete reader;
 }
 

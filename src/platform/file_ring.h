@@ -17,10 +17,11 @@ struct platform_file_ring;
 // system gives none (not built in, refused, or short of memory or descriptors).
 platform_file_ring* platform_open_file_ring(unsigned slots);
 
-// Closes the ring and every descriptor still in its table, once the reads
-// the kernel took have their outcomes (waiting a second at most). True when
-// none is left: the buffers handed to the ring are the caller's again.
-// False when the kernel may still write into them: they must not be freed.
+// Closes the ring and every descriptor still in its table, at once: it never
+// waits for a read the kernel took. True when no such read is left (the
+// outcomes come by now are taken): the buffers handed to the ring are the
+// caller's again. False when the kernel may still write into them: they
+// must not be freed.
 bool platform_close_file_ring(platform_file_ring* ring);
 
 // Queues the reading of a file of a held directory, by its bare name, into a

@@ -17,7 +17,7 @@
 //
 // A ring whose submit fails, or that gives a completion it has no request
 // for, has failed as a whole: it takes nothing more, and its close waits
-// only for the reads the kernel took, never for those it did not.
+// for nothing: the buffers of reads the kernel still holds are left to it.
 #include <errno.h>
 #include <fcntl.h>
 #include <liburing.h>
@@ -25,7 +25,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -61,9 +60,6 @@ struct slot_state {
     int read_result = 0;
     unsigned read_end = 0;  // the submission queue's tail just past its read: taken once the kernel's head is there
 };
-
-// How long a close waits for reads the kernel took: past it, their buffers are left to the kernel.
-constexpr long close_wait_ns = 1000L * 1000 * 1000;
 
 // Waits in a row that give no slot its outcome before the ring counts as
 // failed: each brings at least one completion, and a slot has two, so a
@@ -244,38 +240,26 @@ bool kernel_holds_a_read(const platform_file_ring& ring)
     return false;
 }
 
-timespec now()
+// Takes the outcomes of reads the kernel took that have come by now, never
+// waiting for more; true when none is left. A read the kernel holds (of a
+// file system that is slow to answer) may hold it for long: the close of a
+// ring that failed does not wait for it, and leaves it its buffer.
+// Requests that never reached the kernel have no outcome to wait for.
+bool kernel_reads_done(platform_file_ring& ring)
 {
-    timespec time{};
-    clock_gettime(CLOCK_MONOTONIC, &time);
-    return time;
-}
-
-long nanoseconds_since(const timespec& start)
-{
-    const timespec time = now();
-    return (time.tv_sec - start.tv_sec) * 1000000000L + (time.tv_nsec - start.tv_nsec);
-}
-
-// Waits, for a bounded time, for the outcomes of the reads the kernel took;
-// true when none is left. Requests that never reached the kernel have no
-// outcome to wait for.
-bool wait_out_kernel_reads(platform_file_ring& ring)
-{
-    const timespec start = now();
     while (kernel_holds_a_read(ring)) {
-        const long left = close_wait_ns - nanoseconds_since(start);
-        if (left <= 0) return false;
-        __kernel_timespec timeout{left / 1000000000L, left % 1000000000L};
+        // A timeout of nothing: the kernel posts what has completed (a ring
+        // whose task work waits for its waits posts nothing until then).
+        __kernel_timespec no_time{0, 0};
         io_uring_cqe* completion = nullptr;
-        const int result = io_uring_wait_cqe_timeout(&ring.ring, &completion, &timeout);
-        if (result == -EINTR || result == -ETIME) continue;
-        if (result < 0) return false;
+        const int result = io_uring_wait_cqe_timeout(&ring.ring, &completion, &no_time);
+        if (result == -EINTR) continue;
+        if (result < 0) break;
         ring_outcome unused;
         take_completion(ring, *completion, unused);
         io_uring_cqe_seen(&ring.ring, completion);
     }
-    return true;
+    return !kernel_holds_a_read(ring);
 }
 
 }  // namespace
@@ -297,7 +281,7 @@ platform_file_ring* platform_open_file_ring(unsigned slots)
 bool platform_close_file_ring(platform_file_ring* ring)
 {
     if (!ring) return true;
-    const bool buffers_free = wait_out_kernel_reads(*ring);
+    const bool buffers_free = kernel_reads_done(*ring);
     ring_to_be_unmapped();
     io_uring_queue_exit(&ring->ring);
     delete ring;

@@ -14,7 +14,11 @@
 // first read of the listing of a directory of that name fails with EIO, with
 // "EIO2" a later read of it (after its names, where it has few), with
 // "EIOslow" the first read after a pause of a millisecond; with
-// "count", nothing fails; with "slow", the open waits 1.5 s first. TALLYX_TEST_FAILING_BUFFER=n makes the n-th
+// "count", nothing fails; with "slow", the open waits 1.5 s first; with
+// "hold", an open of a directory of that name made by a thread other than
+// the process's first (a counting thread listing it ahead) waits until the
+// process writes to its standard output, or 10 s at most (logged "hold",
+// then "released" or "held on"). TALLYX_TEST_FAILING_BUFFER=n makes the n-th
 // allocation of a read buffer (128 KiB, page-aligned) fail as an allocation
 // fails, through the new-handler; n+ fails that one
 // and every one after it. TALLYX_TEST_FAILING_SUBMITS=n makes the n-th
@@ -22,7 +26,10 @@
 // kernel, n+ that one and every one after it, and "more" the first submit
 // that carries a read further into a file; with a k after it ("3k",
 // "30+k"), a failing submit hands its requests to the kernel first, as a
-// submit whose wait fails does. Each fault (each
+// submit whose wait fails does; with an h after that ("30+kh"), one read
+// among them is sent to a pipe that nobody writes to, which the kernel then
+// holds for as long as the ring lives: a read of a file system that does not
+// answer (logged "held-read"). Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
 // TALLYX_TEST_SHORT_READS=1 cuts every read of a regular file to half of what
 // it asks (rounded up), on the blocking calls and on the ring alike (logged
@@ -83,6 +90,7 @@ struct fault {
     replacement replaced_by = NO_REPLACEMENT;
     int listing_read = 0;  // 1: the first read of a listing fails, 2: a later one
     bool slow = false;
+    bool held = false;       // a counting thread's open of the directory waits for the output
     bool slow_read = false;  // a failing read of a listing pauses first
     int times = 0;
     bool valid = false;
@@ -120,6 +128,8 @@ const fault& the_fault()
             f.listing_read = 1, f.slow_read = true;
         else if (what == "slow")
             f.slow = true;
+        else if (what == "hold")
+            f.held = true;
         else if (what == "fifo")
             f.replaced_by = BY_FIFO;
         else if (what == "fifowriter")
@@ -200,7 +210,7 @@ bool inject(int directory, const char* path)
 {
     if (!names_the_fault(directory, path)) return false;
     const fault& f = the_fault();
-    if (f.listing_read) return false;  // a fault of listings, not of opens
+    if (f.listing_read || f.held) return false;  // a fault of listings, or one that holds an open only
     if (f.slow) {
         log_fault("slow");
         usleep(1500 * 1000);
@@ -245,8 +255,25 @@ bool inject(int directory, const char* path)
     return true;
 }
 
+// Set at the process's first write to its standard output.
+std::atomic<bool> output_written{false};
+
+// A counting thread's open of the named directory waits for the output:
+// until the walk has written its report, which it can only once it has
+// every file counted.
+void hold_until_output(int directory, const char* path, int flags)
+{
+    const fault& f = the_fault();
+    if (!f.held || !(flags & O_DIRECTORY) || !names_the_fault(directory, path)) return;
+    if (static_cast<pid_t>(syscall(SYS_gettid)) == getpid()) return;
+    log_fault("hold");
+    for (int waited_ms = 0; waited_ms < 10000 && !output_written.load(); ++waited_ms) usleep(1000);
+    log_fault(output_written.load() ? "released" : "held on");
+}
+
 int open_unless_failing(int directory, const char* path, int flags, mode_t mode)
 {
+    hold_until_output(directory, path, flags);
     if (inject(directory, path)) return -1;
     return real_openat(directory, path, flags, mode);
 }
@@ -393,6 +420,41 @@ bool failing_submit_hands_over()
     return setting && std::strchr(setting, 'k');
 }
 
+// Whether the kernel is to hold a read of a failing submit's.
+bool failing_submit_holds_a_read()
+{
+    static const char* const setting = std::getenv("TALLYX_TEST_FAILING_SUBMITS");
+    return setting && std::strchr(setting, 'h');
+}
+
+// Sends the first read queued and not yet handed to the kernel to a pipe
+// that this process holds open and never writes to, at the pipe's own
+// position, waiting: the kernel holds it until the ring goes.
+void hold_a_queued_read(io_uring* ring)
+{
+    static int held_pipe[2] = {-1, -1};
+    if (held_pipe[0] < 0 && pipe2(held_pipe, O_CLOEXEC) != 0) return;
+    const unsigned mask = *ring->sq.kring_mask;
+    for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
+        io_uring_sqe& request = ring->sq.sqes[at & mask];
+        if (request.opcode != IORING_OP_READ) continue;
+        request.fd = held_pipe[0];
+        request.flags &= static_cast<unsigned char>(~IOSQE_FIXED_FILE);
+        request.rw_flags = 0;
+        request.off = ~0ULL;
+        log_fault("held-read");
+        return;
+    }
+}
+
+// Hands a failing submit's requests to the kernel, where the setting says so.
+void hand_over_failing(io_uring* ring, int (*submit)(io_uring*))
+{
+    if (!failing_submit_hands_over()) return;
+    if (failing_submit_holds_a_read()) hold_a_queued_read(ring);
+    submit(ring);
+}
+
 // Whether this submit is to fail, as TALLYX_TEST_FAILING_SUBMITS says.
 bool submit_fails(const io_uring* ring)
 {
@@ -439,7 +501,7 @@ int io_uring_submit(io_uring* ring)
 {
     static const auto next = next_call<int (*)(io_uring*)>("io_uring_submit");
     if (submit_fails(ring)) {
-        if (failing_submit_hands_over()) next(ring);
+        hand_over_failing(ring, next);
         return -EIO;
     }
     give_errors(ring);
@@ -455,7 +517,7 @@ int io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr)
     static const auto next = next_call<int (*)(io_uring*, unsigned)>("io_uring_submit_and_wait");
     if (submit_fails(ring)) {
         static const auto submit = next_call<int (*)(io_uring*)>("io_uring_submit");
-        if (failing_submit_hands_over()) submit(ring);
+        hand_over_failing(ring, submit);
         return -EIO;
     }
     give_errors(ring);
@@ -482,6 +544,13 @@ ssize_t read(int descriptor, void* buffer, size_t size)
 {
     static const auto next = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
     return next(descriptor, buffer, read_size(descriptor, size));
+}
+
+ssize_t write(int descriptor, const void* buffer, size_t size)
+{
+    static const auto next = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    if (descriptor == 1 && size > 0) output_written.store(true);
+    return next(descriptor, buffer, size);
 }
 
 int fstatat(int directory, const char* path, struct stat* status, int flags)
