@@ -223,10 +223,12 @@ TEST(counting_pool, lists_ahead_of_a_walk_within_its_bound)
                     ASSERT_EQ(node.state.load(), LISTING_DONE) << node.path;
                     ++came_to;
                 } else {
-                    // Taken here, or from a worker slow to finish it; not
-                    // failed: none of these listings may fail.
+                    // Taken here, or from a worker slow to begin or to open
+                    // it; not failed: none of these listings may fail.
                     const int state = node.state.load();
-                    ASSERT_TRUE(state == LISTING_TAKEN || state == LISTING_ABANDONED) << node.path << ": " << state;
+                    ASSERT_TRUE(state == LISTING_TAKEN || state == LISTING_ABANDONED ||
+                                state == LISTING_ABANDONED_OPENING)
+                        << node.path << ": " << state;
                     own.path = node.path;
                     own.place = node.place;
                     listed = &own;

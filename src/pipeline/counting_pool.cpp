@@ -247,9 +247,9 @@ void list_here(counting_pool& pool, listing_node& node)
             renew_exception_reserve();
         }
     }
-    // Reading when its entries were read, taken when it could not be held.
+    // Reading when its entries were read, opening when it could not be held.
     int state = node.state.load();
-    if ((state == LISTING_READING || state == LISTING_TAKEN) &&
+    if ((state == LISTING_READING || state == LISTING_OPENING || state == LISTING_TAKEN) &&
         node.state.compare_exchange_strong(state, listed ? LISTING_DONE : LISTING_FAILED)) {
         add_listings(pool, handed);
         return;
@@ -547,9 +547,12 @@ bool come_to_listing(counting_pool& pool, listing_node& node)
     // A lister that has not begun to read the entries within the spin may
     // have lost its processor for a while: the walk lists the directory itself.
     const auto done = [&] { return node.state.load() >= LISTING_DONE; };
-    int taken = LISTING_TAKEN;
+    int taken = LISTING_TAKEN, opening = LISTING_OPENING;
     if (!done() && !(pool.may_spin ? spin_until(done) : yield_until(done))) {
         if (node.state.compare_exchange_strong(taken, LISTING_ABANDONED)) return false;
+        // Still in its open, which may wait for long: that try counts as the
+        // first, failed, and the walk makes one more itself.
+        if (node.state.compare_exchange_strong(opening, LISTING_ABANDONED_OPENING)) return false;
         // Its entries are being read: that try is the one made first, and
         // its outcome is waited for, so that a listing that fails is tried
         // once more whoever made the first try.

@@ -44,12 +44,15 @@ bool list_ahead(const platform_directory* base, listing_node& node, const ignore
     directory_listing* listing = nullptr;
     bool listed = false;
     try {  // a worker's thread must not end in an exception: out of memory, the walk lists it
-        // Claimed before the directory's open, which is the start of the try:
-        // a try that the walk does not wait for must not have begun.
+        // Claimed before the directory's open, which is the start of the try;
+        // a walk that comes during the open counts it as failed and lists the
+        // directory itself; past it, the walk waits for the outcome.
         int taken = LISTING_TAKEN;
-        const bool claimed = !claim || node.state.compare_exchange_strong(taken, LISTING_READING);
+        const bool claimed = !claim || node.state.compare_exchange_strong(taken, LISTING_OPENING);
         if (claimed) directory = platform_hold_directory_below(base, node.path, error);
-        if (directory) listing = platform_open_listing(directory, error);
+        int opening = LISTING_OPENING;
+        if (directory && (!claim || node.state.compare_exchange_strong(opening, LISTING_READING)))
+            listing = platform_open_listing(directory, error);
         if (listing) {
             listed = gather_names(listing, node.files, node.subdirectories);
             if (!listed) error = EIO;  // the reading of its entries

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,10 +24,14 @@
 enum listing_state : int {
     LISTING_WAITING,    // nobody has taken it
     LISTING_TAKEN,      // a counting thread lists it, or the walk took it to list itself
-    LISTING_READING,    // its counting thread opens and reads it: that is a try at listing it
+    LISTING_OPENING,    // its counting thread opens it: that is the start of a try at listing it
+    LISTING_READING,    // its counting thread has opened it and reads it: the walk waits for the outcome
     LISTING_DONE,       // listed ahead: its lists are there
     LISTING_FAILED,     // its counting thread's try failed: the walk makes one more
-    LISTING_ABANDONED,  // the walk came before its entries were read, and lists it itself
+    LISTING_ABANDONED,  // the walk came before its counting thread began, and lists it itself
+    // The walk came while its counting thread was still opening it (an open
+    // may wait long): that try counts as failed, and the walk makes one more.
+    LISTING_ABANDONED_OPENING,
 };
 
 // A directory below the start directory, to be listed ahead.
@@ -62,7 +67,19 @@ using listing_nodes = std::vector<std::shared_ptr<listing_node>>;
 inline bool listed_ahead(const listing_node* node) { return node && node->state.load() == LISTING_DONE; }
 // Whether a counting thread's try at listing the node failed: that was the
 // first try, and the walk makes one more.
-inline bool failed_ahead(const listing_node* node) { return node && node->state.load() == LISTING_FAILED; }
+inline bool failed_ahead(const listing_node* node)
+{
+    if (!node) return false;
+    const int state = node->state.load();
+    return state == LISTING_FAILED || state == LISTING_ABANDONED_OPENING;
+}
+
+// Why the first try failed, of a node that failed_ahead says failed: an
+// error of no lack of descriptors or memory where the walk did not wait for it.
+inline int failure_ahead(const listing_node* node)
+{
+    return node->state.load() == LISTING_FAILED ? node->failure : EIO;
+}
 
 // Whether a comes before b in the walk: depth first, in name order.
 bool walk_order_less(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
@@ -88,8 +105,9 @@ bool take_listing(listing_node& node);
 // false on any failure, memory included, its lists then empty and its
 // failure the error of the step that failed. With
 // keep_directory, the node keeps the directory held when it is listed.
-// With claim, the node is moved from taken to reading just before the
-// directory is opened, and nothing is opened where the walk has abandoned it
-// (false then); else no state is set.
+// With claim, the node is moved from taken to opening just before the
+// directory is opened, and to reading once it is open; nothing is opened
+// where the walk has abandoned it, nor read where the walk came during the
+// open (false then); else no state is set.
 bool list_ahead(const platform_directory* base, listing_node& node, const ignore_setup* ignore = nullptr,
                 bool keep_directory = false, bool claim = false);

@@ -51,7 +51,7 @@ platform_directory* hold_and_list(report_queue& report, const listing_node* ahea
                                   name_set& subdirectories)
 {
     const bool first_failed = failed_ahead(ahead);
-    int error = first_failed ? ahead->failure : 0;
+    int error = first_failed ? failure_ahead(ahead) : 0;
     for (int tries = first_failed ? 1 : 2; tries > 0; --tries) {
         // The second try, after room is made where want of descriptors or memory failed the first.
         const bool second = error != 0;
