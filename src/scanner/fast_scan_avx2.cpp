@@ -10,9 +10,4 @@ void scan_fast_avx2(scan_state& scan, const unsigned char*& position, const unsi
 {
     scan_windows<avx2_block, true>(scan, position, end, batch);
 }
-
-void scan_tokens_avx2(scan_state& scan, const unsigned char*& position, const unsigned char* end, scan_batch& batch)
-{
-    scan_windows<avx2_block, false>(scan, position, end, batch);
-}
 #endif

@@ -6,8 +6,3 @@ void scan_fast_portable(scan_state& scan, const unsigned char*& position, const 
 {
     scan_windows<portable_block, true>(scan, position, end, batch);
 }
-
-void scan_tokens_portable(scan_state& scan, const unsigned char*& position, const unsigned char* end, scan_batch& batch)
-{
-    scan_windows<portable_block, false>(scan, position, end, batch);
-}

@@ -9,9 +9,4 @@ void scan_fast_sse2(scan_state& scan, const unsigned char*& position, const unsi
 {
     scan_windows<sse2_block, true>(scan, position, end, batch);
 }
-
-void scan_tokens_sse2(scan_state& scan, const unsigned char*& position, const unsigned char* end, scan_batch& batch)
-{
-    scan_windows<sse2_block, false>(scan, position, end, batch);
-}
 #endif
