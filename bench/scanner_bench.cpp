@@ -163,9 +163,16 @@ const std::vector<std::string>& tree_files(std::size_t which)
     return files;
 }
 
-// Counts the lines of a text as the program does, through the one scan driver.
+// Counts the lines of a text as the program does: the fast path through a
+// file's scan (the counting form), the plain one through the scan driver.
 long long count_lines(const std::string& text, scan_path path, scan_width width)
 {
+    if (path == scan_path::fast) {
+        const counted_lines counted = count_memory(text, 0, width);
+        long long lines = 0;
+        for (int kind = 1; kind < 10; ++kind) lines += counted.lines.of_kind[kind];
+        return lines;
+    }
     memory_blocks blocks = make_memory_blocks(text);
     scan_driver driver = make_scan_driver(memory_source(blocks), path, width);
     long long lines = 0;

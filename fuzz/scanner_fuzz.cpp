@@ -1,6 +1,8 @@
 // Fuzzes the line scanner: on every input the token stream must be well
 // formed, and every path (fast, plain, handed over in pieces of any size)
-// must agree with the interpreter of the rule list.
+// must agree with the interpreter of the rule list; the fast path's counting
+// form, which keeps no order, must give the lines of each kind, the end code
+// and the default rule's bytes that the token stream adds up to.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,16 @@ bool same(const scan_outcome& a, const scan_outcome& b)
 bool same(const scan_outcome& a, const reference_outcome& b)
 {
     return a.tokens == b.tokens && a.default_rule_bytes == b.default_rule_bytes;
+}
+
+bool same(const counted_lines& counted, const scan_outcome& tokens)
+{
+    std::int64_t of_kind[10] = {};
+    for (int token : tokens.tokens) ++of_kind[line_kind(token)];
+    for (int kind = 0; kind < 10; ++kind)
+        if (counted.lines.of_kind[kind] != of_kind[kind]) return false;
+    return counted.end == tokens.tokens.back() &&
+           counted.default_rule_bytes == static_cast<long long>(tokens.default_rule_bytes.size());
 }
 
 // The token stream is well formed: known codes, one end code, last, and
@@ -80,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (scan_width width : scan_widths_here()) {
         if (!same(fast, scan_memory(input, scan_path::fast, 0, width))) fail("vector widths differ");
         if (!same(fast, scan_memory(input, scan_path::fast, piece, width))) fail("vector widths differ in pieces");
+        if (!same(count_memory(input, 0, width), fast)) fail("the counting form differs");
+        if (!same(count_memory(input, piece, width), fast)) fail("the counting form differs in pieces");
     }
     return 0;
 }

@@ -43,6 +43,7 @@ std::vector<std::string> describe_fast_runs(const fast_runs& runs)
         if (run.kind == RUN_C_COMMENT && run.star_slash_to_code_lines)
             line += std::string(", */ to ") + automaton_state_names[run.closed_state];
         if ((run.kind == RUN_CODE_LINES || run.kind == RUN_C_COMMENT) && run.cr_lf) line += ", CR LF";
+        if (runs.lines_repeat && runs.repeating_lines == s) line += ", repeating lines";
         lines.push_back(line);
     }
     return lines;
@@ -249,7 +250,7 @@ TEST(fast_runs, derived_from_the_table_as_expected)
     const std::vector<std::string> expected = {
         "FILE_START: step",
         "LINE_START: code lines, // to CPP_COMMENT, /* to C_COMMENT, /* */ to COMMENT_CLOSED, \" to STRING, ' to "
-        "CHAR, CR LF",
+        "CHAR, CR LF, repeating lines",
         "LINE_START_NOBOL: staying",
         "LINE_START_CR: step",
         "BRACE: code lines, // to CPP_COMMENT, /* to C_COMMENT, /* */ to COMMENT_CLOSED, \" to STRING, ' to CHAR, "

@@ -70,6 +70,10 @@ static_assert(derived_runs.c_star == CLASS_ASTERISK && derived_runs.c_closer == 
 static_assert(derived_runs.quotes[0] == CLASS_DOUBLE_QUOTE && derived_runs.quotes[1] == CLASS_SINGLE_QUOTE);
 static_assert(derived_runs.escape == CLASS_BACKSLASH);
 static_assert(derived_runs.code_lines_cr_lf);
+// After a line end of the code-lines run, every line starts at a line start
+// again, whatever it held: the lines after a stretch's first are counted from
+// the window's masks.
+static_assert(derived_runs.lines_repeat && derived_runs.repeating_lines == S_LINE_START);
 static_assert(derived_runs.of_state[S_C_COMMENT].star_slash_to_code_lines &&
               derived_runs.of_state[S_CODE_IN_C_COMMENT].star_slash_to_code_lines);
 

@@ -182,6 +182,7 @@ void expect_all_paths(const std::string& input, const tokens& expected, const st
             EXPECT_EQ(fast.default_rule_bytes, expected_default)
                 << "fast, " << scan_width_name(width) << ", pieces of " << piece;
         }
+        EXPECT_TRUE(counting_widths_agree(input, expected, expected_default, piece));
     }
 }
 
@@ -250,6 +251,68 @@ TEST(line_scanner, random_inputs_agree_with_rule_list)
                 ASSERT_EQ(fast.default_rule_bytes, reference.default_rule_bytes)
                     << scan_width_name(width) << ", input " << testing::PrintToString(input);
             }
+            ASSERT_TRUE(counting_widths_agree(input, reference.tokens, reference.default_rule_bytes, size));
+        }
+    }
+}
+
+// Runs of short lines, so that a stretch of the code-lines run holds many
+// line ends: its first line starts in the state that the text before it
+// leaves (after code, a brace, a closed comment, code and a closed comment,
+// a comment's or a literal's end), the lines after it are empty, white space,
+// a lone brace, one other mark, marks of either kind, or longer than a
+// window, ended by LF or CR LF, now and then by a lone CR or with a stop in
+// them, the last one with or without a line end. Each input at every place
+// against the windows, and in pieces that end inside such runs; the token
+// form and the counting form against the rule-list interpreter.
+TEST(line_scanner, runs_of_short_lines_agree_with_rule_list)
+{
+    const char* const starts[] = {"",          "x",         "{",      " } ",   "/* a */", "/* a */ x", "x /* a */",
+                                  "/* a */ {", "{ /* a */", "// a\n", "\"s\"", "'c' ",    "/* a\nb */"};
+    const std::vector<std::string> lines = {"",
+                                            "",
+                                            "",
+                                            " ",
+                                            "\t ",
+                                            "{",
+                                            "{",
+                                            " { ",
+                                            "}",
+                                            "x",
+                                            "x",
+                                            " x ",
+                                            ";",
+                                            "{}",
+                                            "xy",
+                                            " { x",
+                                            "x {",
+                                            "}}",
+                                            "\x1f",
+                                            "\v{\f",
+                                            "\0",
+                                            std::string(70, 'x'),
+                                            std::string(130, ' ').append("{"),
+                                            std::string("{").append(66, ' ')};
+    const char* const ends[] = {"\n", "\n", "\n", "\n", "\r\n", "\r\n", "\r"};
+    const char* const stops[] = {"/", "\"q\"", "'c'", "// c", "/* c */", "\\", "*/", "/* c\nd */"};
+    std::mt19937 random(41);
+    const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
+    for (int round = 0; round < 240; ++round) {
+        std::string text = pick(starts);
+        const int count = 1 + static_cast<int>(random() % 40);
+        for (int line = 0; line < count; ++line) {
+            if (line > 0) text += pick(ends);
+            text += pick(lines);
+            if (random() % 12 == 0) text += pick(stops);
+        }
+        if (round % 3) text += pick(ends);
+        for (int place = 0; place < 64; ++place) {
+            const std::string input = std::string(static_cast<std::size_t>(place), 'p') + "\n" + text;
+            const reference_outcome reference = reference_scan(input);
+            ASSERT_TRUE(fast_widths_agree(input, reference.tokens, reference.default_rule_bytes));
+            if (place % 16 != 0) continue;
+            for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{63}, std::size_t{65}})
+                ASSERT_TRUE(counting_widths_agree(input, reference.tokens, reference.default_rule_bytes, piece));
         }
     }
 }

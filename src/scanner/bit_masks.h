@@ -25,6 +25,13 @@ inline int highest(std::uint64_t bits) { return 63 - __builtin_clzll(bits); }
 // The bits below the lowest of `bits`; every bit when there is none.
 inline std::uint64_t below_first(std::uint64_t bits) { return bits ? lowest_bit(bits) - 1 : ~std::uint64_t{0}; }
 
+// For each bit of x, a subset of `set`, the lowest bit of `set` above it (none
+// for one with no bit of `set` above it). Each bit of x, moved up one place
+// and added to the complement of the set, carries through the places that
+// the set lacks and stops at the set's next bit; two bits of x never carry
+// into the same places, and one in bit 63 has nothing above it.
+inline std::uint64_t next_in(std::uint64_t set, std::uint64_t x) { return (~set + (x << 1)) & set; }
+
 // How many marks a stretch of a line holds, as the code-lines run counts them.
 inline mark_count mark_count_of(std::uint64_t marks, std::uint64_t braces)
 {

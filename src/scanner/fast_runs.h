@@ -73,4 +73,10 @@ struct fast_runs {
     std::uint8_t c_star = CLASS_OTHER, c_closer = CLASS_OTHER;
     std::uint8_t quotes[2] = {CLASS_OTHER, CLASS_OTHER};  // the classes that open the run's literals
     std::uint8_t escape = CLASS_OTHER;                    // the class that escapes a byte in every literal
+    // The state of the code-lines run that each of its line ends leads back
+    // to, whatever the line holds, where the table has one: the lines that
+    // follow a line end in a stretch of the run then differ only in their
+    // marks, and window_scan.h takes them from the window's masks at once.
+    bool lines_repeat = false;
+    std::uint8_t repeating_lines = 0;
 };

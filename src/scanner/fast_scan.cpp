@@ -13,3 +13,13 @@ fast_scanner fast_scanner_for(scan_width width)
     (void)width;
     return scan_fast_portable;
 }
+
+fast_scanner fast_token_scanner_for(scan_width width)
+{
+#if defined(TALLYX_X86_WIDTHS)
+    if (width == scan_width::avx2) return scan_tokens_avx2;
+    if (width == scan_width::sse2) return scan_tokens_sse2;
+#endif
+    (void)width;
+    return scan_tokens_portable;
+}

@@ -8,6 +8,6 @@
 
 void scan_fast_avx2(scan_state& scan, const unsigned char*& position, const unsigned char* end, scan_batch& batch)
 {
-    scan_windows<avx2_block>(scan, position, end, batch);
+    scan_windows<avx2_block, true>(scan, position, end, batch);
 }
 #endif

@@ -4,5 +4,5 @@
 
 void scan_fast_portable(scan_state& scan, const unsigned char*& position, const unsigned char* end, scan_batch& batch)
 {
-    scan_windows<portable_block>(scan, position, end, batch);
+    scan_windows<portable_block, true>(scan, position, end, batch);
 }

@@ -7,6 +7,6 @@
 
 void scan_fast_sse2(scan_state& scan, const unsigned char*& position, const unsigned char* end, scan_batch& batch)
 {
-    scan_windows<sse2_block>(scan, position, end, batch);
+    scan_windows<sse2_block, true>(scan, position, end, batch);
 }
 #endif

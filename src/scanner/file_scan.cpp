@@ -23,6 +23,8 @@ void feed(file_scan& scan, const unsigned char* begin, const unsigned char* end)
             else if (static_cast<unsigned>(entry) < 10)
                 ++scan.lines.of_kind[entry];
         }
+        // And the lines that the counting form counted, by token (a line token is its kind).
+        for (int token = 1; token < 10; ++token) scan.lines.of_kind[token] += found.counted[token];
     }
 }
 

@@ -258,6 +258,24 @@ constexpr void derive_code_lines_state(fast_runs& runs, const bool (&in)[automat
     }
 }
 
+// The first state of the code-lines run whose line ends, after any of the
+// four mark counts, return the line's token and lead back to it.
+constexpr void find_repeating_lines(fast_runs& runs)
+{
+    for (int s = 0; s < automaton_state_count; ++s) {
+        const state_run& run = runs.of_state[s];
+        if (run.kind != RUN_CODE_LINES) continue;
+        bool repeats = true;
+        for (int marks = NO_MARK; marks <= MARKS; ++marks)
+            if ((run.line_end[marks] >> 8) != s) repeats = false;
+        if (repeats) {
+            runs.lines_repeat = true;
+            runs.repeating_lines = static_cast<std::uint8_t>(s);
+            return;
+        }
+    }
+}
+
 // The one escape class of every literal, where they agree.
 constexpr void find_escape(fast_runs& runs)
 {
@@ -284,6 +302,7 @@ constexpr fast_runs derive_fast_runs()
     find_markers(runs, in);
     for (int s = 0; s < automaton_state_count; ++s)
         if (in[s]) derive_code_lines_state(runs, in, s);
+    find_repeating_lines(runs);
     for (int s = 0; s < automaton_state_count; ++s) {
         state_run& run = runs.of_state[s];
         if (run.kind != RUN_STEP) continue;

@@ -34,14 +34,15 @@ struct scan_driver {
     const unsigned char* end = nullptr;
 };
 
-// A driver at the start of an input, in FILE_START; the fast path at the given vector width.
+// A driver at the start of an input, in FILE_START; the fast path at the given
+// vector width, in its token form, so that every line's token is handed out in order.
 inline scan_driver make_scan_driver(block_source source, scan_path path = scan_path::fast,
                                     scan_width width = best_scan_width())
 {
     scan_driver driver;
     driver.source = source;
     driver.path = path;
-    driver.fast = fast_scanner_for(width);
+    driver.fast = fast_token_scanner_for(width);
     return driver;
 }
 

@@ -28,11 +28,14 @@ enum scan_result : int {
 // first line token or default-rule byte.
 int scan_plain(scan_state& scan, const unsigned char*& position, const unsigned char* end);
 
-// What the fast path found, in input order: line tokens and SCAN_DEFAULT_RULE.
+// What the fast path found: line tokens and SCAN_DEFAULT_RULE in input
+// order, and, from the counting form, lines counted by their token (1 to 9)
+// that have no entry, whose order is not kept.
 struct scan_batch {
     static constexpr int capacity = 512;
     int entries[capacity];
     int count = 0;
+    std::int64_t counted[10] = {};
 };
 
 // The fast path: the same automaton, skipping the bytes that cannot change
@@ -42,7 +45,13 @@ struct scan_batch {
 using fast_scanner = void (*)(scan_state& scan, const unsigned char*& position, const unsigned char* end,
                               scan_batch& batch);
 
+// The counting form, which a file's scan uses: the lines that the window's
+// masks classify at once are counted in the batch, not entered.
 fast_scanner fast_scanner_for(scan_width width);
+
+// The same scan with every line's token entered in order (batch.counted
+// stays empty), for whoever needs the token stream.
+fast_scanner fast_token_scanner_for(scan_width width);
 
 // No input remains: returns the end-of-input token of the current state and
 // moves to FILE_START (or, for a C++ comment that a CR ended, returns its line

@@ -42,3 +42,18 @@ scan_outcome scan_memory(std::string_view input, scan_path path, std::size_t pie
         if (is_end_token(entry)) return outcome;
     }
 }
+
+counted_lines count_memory(std::string_view input, std::size_t piece_size, scan_width width)
+{
+    memory_blocks blocks = make_memory_blocks(input, piece_size);
+    file_scan scan = make_file_scan();
+    scan.fast = fast_scanner_for(width);
+    const unsigned char* begin = nullptr;
+    const unsigned char* end = nullptr;
+    while (next_memory_block(&blocks, begin, end) == block_status::block) feed(scan, begin, end);
+    counted_lines counted;
+    counted.end = finish(scan);
+    counted.lines = scan.lines;
+    counted.default_rule_bytes = scan.default_rule_bytes;
+    return counted;
+}

@@ -218,13 +218,19 @@ __attribute__((always_inline)) inline comment_end find_comment_end(const window<
 enum code_lines_carry { CARRY_NONE, CARRY_CPP_COMMENT, CARRY_C_COMMENT, CARRY_LITERAL };
 
 // Where the code-lines run stands in a window: its state, the byte it goes
-// on from, what it carries, and the tokens found so far.
+// on from, what it carries, the tokens found so far, and, in the counting
+// form, the lines of the repeating state (fast_runs::repeating_lines) counted
+// by their mark count.
 struct code_lines_place {
     int s;
     int start;
     code_lines_carry carry;
     int* out;
     int count;
+    // Four counters in the scan's place, not copied into this one: held in
+    // registers through the run they cost 6 % on the comment-heavy headers
+    // (AVX2, one core), where no stretch holds two line ends.
+    std::uint64_t* repeated;
 };
 
 // A C++ comment carried in ends at the window's first LF, unless a CR comes
@@ -324,21 +330,76 @@ __attribute__((always_inline)) inline bool take_carried(const window<block>& w, 
     return false;
 }
 
+// The lines of a stretch after its first line end (the bit `first`), each
+// of which begins in the repeating state, told apart by their mark counts
+// from the masks at once: `ends` their line ends, `marks` the stretch's marks
+// after the first end. In the set of those ends and marks, a line holds a
+// mark where the bit next below its end is a mark; one mark where the bit
+// below that mark is an end (it is its line's first), and one brace where
+// that mark is a brace besides. The counting form adds the lines up by mark
+// count, with no step a line; the token form enters each line's token in
+// order.
+template <bool counting>
+__attribute__((always_inline)) inline void take_repeated_lines(code_lines_place& p, std::uint64_t first,
+                                                               std::uint64_t ends, std::uint64_t marks,
+                                                               std::uint64_t braces)
+{
+    const std::uint64_t set = first | ends | marks;
+    const std::uint64_t with_marks = ends & next_in(set, marks);
+    const std::uint64_t openings = marks & next_in(set, first | ends);
+    const std::uint64_t one_mark = ends & next_in(set, openings);
+    const std::uint64_t one_brace = ends & next_in(set, openings & braces);
+    const std::uint64_t of_count[4] = {ends & ~with_marks, one_brace, one_mark & ~one_brace, with_marks & ~one_mark};
+    if constexpr (counting) {
+        for (int marks_count = NO_MARK; marks_count <= MARKS; ++marks_count)
+            p.repeated[marks_count] += static_cast<std::uint64_t>(__builtin_popcountll(of_count[marks_count]));
+    } else {
+        const state_run& run = runs.of_state[runs.repeating_lines];
+        for (; ends; ends &= ends - 1) {
+            const std::uint64_t end = lowest_bit(ends);
+            int marks_count = NO_MARK;
+            for (int k = ONE_BRACE; k <= MARKS; ++k)
+                if (of_count[k] & end) marks_count = k;
+            p.out[p.count++] = static_cast<int>(run.line_end[marks_count] & 0xFF);
+        }
+    }
+}
+
 // The stretch of code lines from the place's start up to the next stop or
-// the window's end: each line end in it returns its line's token. Returns
+// the window's end: each line end in it returns its line's token, the first
+// one by the table's step from the stretch's state, the rest, where that
+// step leads to the repeating state, by take_repeated_lines. Returns
 // the stops ahead, none where the stretch ran to the window's end; the state
 // is then the one after the stretch's marks. At a stop, which mostly opens a
 // line, the marks' state is looked up only where marks are left; at the
 // window's end always, as whether any are left there is data, and a branch on
 // it mispredicts.
-template <class block>
+template <class block, bool counting>
 __attribute__((always_inline)) inline std::uint64_t take_stretch(const window<block>& w, code_lines_place& p)
 {
     const std::uint64_t ahead = ~std::uint64_t{0} << p.start;
     const std::uint64_t next_stop = w.code_stops & ahead;
     const std::uint64_t before_stop = ~next_stop & (next_stop - 1);
     std::uint64_t marks_left = w.marks & ahead & before_stop;
-    for (std::uint64_t ends = w.line_ends & ahead & before_stop; ends; ends &= ends - 1) {
+    std::uint64_t ends = w.line_ends & ahead & before_stop;
+    if (runs.lines_repeat && ends) {
+        const std::uint64_t first = lowest_bit(ends);
+        const std::uint64_t up_to_first = first ^ (first - 1);
+        const unsigned line_end = runs.of_state[p.s].line_end[mark_count_of(marks_left & up_to_first, w.braces)];
+        p.out[p.count++] = static_cast<int>(line_end & 0xFF);
+        p.s = static_cast<int>(line_end >> 8);
+        ends ^= first;
+        marks_left &= ~up_to_first;
+        // Only where a second line end follows: the masks for a stretch of
+        // one line cost 17 % on the escape-dense literals and 13 % on the
+        // comment-heavy headers (AVX2, one core), whose stretches mostly hold one.
+        if (ends && p.s == runs.repeating_lines) {
+            take_repeated_lines<counting>(p, first, ends, marks_left, w.braces);
+            marks_left &= from(highest(first | ends) + 1);  // the marks after the last end
+            ends = 0;
+        }
+    }
+    for (; ends; ends &= ends - 1) {
         const std::uint64_t up_to_end = ends ^ (ends - 1);
         const unsigned line_end = runs.of_state[p.s].line_end[mark_count_of(marks_left & up_to_end, w.braces)];
         marks_left &= ~up_to_end;
@@ -493,19 +554,20 @@ __attribute__((always_inline)) inline bool take_stop(const window<block>& w, cod
 // over as many windows as it lasts (this one alone where `this_window_only`).
 // Returns the byte of the window then in hand where it stops, s being the
 // state there; the tokens it finds go to out.
-template <class block>
+template <class block, bool counting>
 __attribute__((always_inline)) inline int scan_code_lines(window_cursor<block>& c, int& s, int start,
-                                                          bool this_window_only, int* out, int& count)
+                                                          bool this_window_only, int* out, int& count,
+                                                          std::uint64_t (&repeated)[4])
 {
     const window<block>& w = c.w;
-    code_lines_place p{s, start, CARRY_NONE, out, count};
+    code_lines_place p{s, start, CARRY_NONE, out, count, repeated};
     int stop;
     for (;;) {  // each window
         if (take_carried(w, p, stop)) break;
         for (;;) {  // each stretch up to a stop
             stop = w.length;
             if (p.carry != CARRY_NONE || p.start >= w.length) break;
-            const std::uint64_t stops = take_stretch(w, p);
+            const std::uint64_t stops = take_stretch<block, counting>(w, p);
             if (!stops || !take_stop(w, p, stops, stop)) break;
         }
         // The run goes on into the next window where its state or its carry goes on.
@@ -531,14 +593,15 @@ struct fast_place {
     scan_state outer;
     int* out;
     int count;
+    std::uint64_t repeated[4];  // the counting form's lines, as in code_lines_place
 };
 
 // The code-lines run. True where the byte it stops at is to be stepped.
-template <class block>
+template <class block, bool counting>
 __attribute__((always_inline)) inline bool code_lines_run(window_cursor<block>& c, fast_place& f)
 {
     int s = f.scan.state;
-    f.i = scan_code_lines(c, s, f.i, f.after_cr, f.out, f.count);
+    f.i = scan_code_lines<block, counting>(c, s, f.i, f.after_cr, f.out, f.count, f.repeated);
     f.scan.state = static_cast<std::uint8_t>(s);
     return f.i < c.w.length && runs.of_state[s].kind == RUN_CODE_LINES;
 }
@@ -656,15 +719,17 @@ __attribute__((always_inline)) inline void step_byte(const window<block>& w, fas
     }
 }
 
-// The fast path over one vector width (scan_engine.h's fast_scanner).
-template <class block>
+// The fast path over one vector width (scan_engine.h's fast_scanner), in the
+// counting form or the token form.
+template <class block, bool counting>
 void scan_windows(scan_state& scan_in_out, const unsigned char*& position, const unsigned char* end, scan_batch& batch)
 {
     batch.count = 0;
+    for (std::int64_t& lines : batch.counted) lines = 0;
     if (position >= end) return;
     // Local copies: stores through byte-sized fields may alias any byte, and
     // would make the compiler reload the window's fields after each one.
-    fast_place f{scan_in_out, 0, false, scan_state{}, batch.entries, 0};
+    fast_place f{scan_in_out, 0, false, scan_state{}, batch.entries, 0, {0, 0, 0, 0}};
     window_cursor<block> c;
     c.at = position;
     c.end = end;
@@ -683,7 +748,7 @@ void scan_windows(scan_state& scan_in_out, const unsigned char*& position, const
         const state_run& run = runs.of_state[f.scan.state];
         const run_kind kind = run.kind;
         if (kind == RUN_CODE_LINES) {
-            if (!code_lines_run(c, f)) continue;
+            if (!code_lines_run<block, counting>(c, f)) continue;
         } else if (kind == RUN_C_COMMENT) {
             if (!c_comment_run(c, run, f)) continue;
         } else if (kind == RUN_LITERAL) {
@@ -698,6 +763,10 @@ void scan_windows(scan_state& scan_in_out, const unsigned char*& position, const
     }
     scan_in_out = f.scan;
     batch.count = f.count;
+    if constexpr (counting)
+        for (int k = NO_MARK; k <= MARKS; ++k)
+            batch.counted[runs.of_state[runs.repeating_lines].line_end[k] & 0xFF] +=
+                static_cast<std::int64_t>(f.repeated[k]);
     position = c.at + w.length;
 }
 
