@@ -1,35 +1,33 @@
 #include "glob_pattern.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
-bool in_class(std::string_view name, unsigned char c)
+// The classes a bracket expression may name, `[:name:]`, of ASCII bytes.
+constexpr std::string_view class_names[] = {"alnum", "alpha", "blank", "cntrl", "digit", "graph",
+                                            "lower", "print", "punct", "space", "upper", "xdigit"};
+
+bool in_class(std::size_t which, unsigned char c)
 {
     const bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z', digit = c >= '0' && c <= '9';
     const bool graph = c >= 33 && c <= 126;
-    if (name == "alnum") return upper || lower || digit;
-    if (name == "alpha") return upper || lower;
-    if (name == "blank") return c == ' ' || c == '\t';
-    if (name == "cntrl") return c < 32 || c == 127;
-    if (name == "digit") return digit;
-    if (name == "graph") return graph;
-    if (name == "lower") return lower;
-    if (name == "print") return graph || c == ' ';
-    if (name == "punct") return graph && !upper && !lower && !digit;
-    if (name == "space") return c == ' ' || (c >= '\t' && c <= '\r');
-    if (name == "upper") return upper;
-    if (name == "xdigit") return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    return false;
-}
-
-bool known_class(std::string_view name)
-{
-    static constexpr std::string_view names[] = {"alnum", "alpha", "blank", "cntrl", "digit", "graph",
-                                                 "lower", "print", "punct", "space", "upper", "xdigit"};
-    for (const std::string_view known : names)
-        if (name == known) return true;
-    return false;
+    switch (which) {
+    case 0: return upper || lower || digit;
+    case 1: return upper || lower;
+    case 2: return c == ' ' || c == '\t';
+    case 3: return c < 32 || c == 127;
+    case 4: return digit;
+    case 5: return graph;
+    case 6: return lower;
+    case 7: return graph || c == ' ';
+    case 8: return graph && !upper && !lower && !digit;
+    case 9: return c == ' ' || (c >= '\t' && c <= '\r');
+    case 10: return upper;
+    default: return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
 }
 
 // Reads the bracket expression that opens at text[at] into set; the place
@@ -74,9 +72,11 @@ std::size_t read_bracket(std::string_view text, std::size_t at, bool fold_case, 
             if (close == none) return none;
             if (close >= i + 3 && text[close - 1] == ':') {
                 const std::string_view name = text.substr(i + 2, close - 1 - (i + 2));
-                if (!known_class(name)) return none;
+                const std::size_t which = static_cast<std::size_t>(
+                    std::find(std::begin(class_names), std::end(class_names), name) - std::begin(class_names));
+                if (which == std::size(class_names)) return none;
                 for (int b = 0; b < 256; ++b)
-                    if (in_class(name, static_cast<unsigned char>(b))) set.set(static_cast<std::size_t>(b));
+                    if (in_class(which, static_cast<unsigned char>(b))) set.set(static_cast<std::size_t>(b));
                 previous = -1;
                 i = close + 1;
             } else {  // no ":]": the '[' is a member like any other

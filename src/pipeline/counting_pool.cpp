@@ -140,8 +140,9 @@ bool has_caller_buffer(counting_pool& pool)
 bool wait_while_workers_take(counting_pool& pool, file_job& job)
 {
     const auto taken_or_done = [&] { return job.done.load() || job_taken(pool.jobs, job); };
+    if (taken_or_done()) return true;  // mostly: no lock for it
     std::uint64_t claimed = pool.jobs.claimed.load();
-    if (claimed == pool.held_up_at) return taken_or_done();
+    if (claimed == pool.held_up_at) return false;
     std::unique_lock<std::mutex> held(pool.lock);
     pool.awaited.store(&job);
     auto next_call = std::chrono::steady_clock::now() + while_waiting_interval;

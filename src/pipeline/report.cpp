@@ -73,8 +73,9 @@ int matched_extension(const report_queue& report, const std::string& name)
     return -1;
 }
 
-// What an entry writes, in the report's format.
-void write_out(report_queue& report, const report_entry& entry)
+// What an entry writes, in the report's format; a file's extension is the
+// index of the one it was selected by (matched_extension).
+void write_out(report_queue& report, const report_entry& entry, int extension)
 {
     report_writer& writer = report.writer;
     const report_format_procedures& format = *writer.format;
@@ -89,7 +90,6 @@ void write_out(report_queue& report, const report_entry& entry)
         file.reason = job.open_error ? platform_error_text(job.open_error) : nullptr;
         file.fatal_message = job.fatal_message;
         file.row = entry.row;
-        const int extension = matched_extension(report, entry.name);
         if (extension >= 0) file.extension = &report.extensions[static_cast<std::size_t>(extension)];
         format.file(writer, file);
         break;
@@ -103,9 +103,8 @@ void write_out(report_queue& report, const report_entry& entry)
 }
 
 // A written file adds to the totals of its extension, as it adds to the run's.
-void add_to_extension_totals(report_queue& report, const report_entry& entry)
+void add_to_extension_totals(report_queue& report, const report_entry& entry, int extension)
 {
-    const int extension = matched_extension(report, entry.name);
     if (extension < 0) return;
     run_totals& totals = report.extension_totals[static_cast<std::size_t>(extension)];
     totals.files += 1;
@@ -129,12 +128,14 @@ void write_entry(report_queue& report, report_entry& entry)
         return;
     default: break;
     }
-    write_out(report, entry);
+    // Found once a file, for its row and for its extension's totals.
+    const int extension = entry.kind == report_kind::file ? matched_extension(report, entry.name) : -1;
+    write_out(report, entry, extension);
     if (entry.kind == report_kind::file && !job.open_error) {
         add_tally(totals.lines, job.tally);
         report.bytes_read += job.bytes_read;
     }
-    if (entry.kind == report_kind::file) add_to_extension_totals(report, entry);
+    if (entry.kind == report_kind::file) add_to_extension_totals(report, entry, extension);
 }
 
 void write_oldest(report_queue& report)
