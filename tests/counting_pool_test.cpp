@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "file_parts.h"
 #include "pipeline/report.h"
 #include "program_runner.h"
 
@@ -72,7 +73,7 @@ TEST(counting_pool, keeps_its_own_bound_and_counts_every_job_once)
     POSIX_ONLY("links the POSIX platform");
     temporary_tree tree;
     const int files = 2000;
-    std::deque<std::string> names;
+    std::vector<std::string> names;
     for (int f = 0; f < files; ++f) {
         names.push_back(std::string("f").append(std::to_string(f)).append(".c"));
         tree.write(names.back(), std::string(static_cast<std::size_t>(f % 7), '\n'));
@@ -81,28 +82,31 @@ TEST(counting_pool, keeps_its_own_bound_and_counts_every_job_once)
     ASSERT_NE(directory, nullptr);
     for (int threads : {2, 3, 8}) {
         for (std::size_t ring : {1u, 2u, 4u, 64u}) {
-            SCOPED_TRACE(std::to_string(threads) + " threads, ring of " + std::to_string(ring));
-            watchdog guard(std::chrono::seconds(30));
-            std::deque<file_job> jobs(files);
-            {
-                counting_pool pool;
-                start_pool(pool, threads, 2, ring);
-                // Handed over far faster than counted: only the pool's own bound keeps the ring sound.
-                for (int f = 0; f < files; ++f) {
-                    jobs[f].directory = directory;
-                    jobs[f].name = names[f].c_str();
-                    hand_over(pool, jobs[f]);
+            for (std::size_t per_part : {1u, 3u, 64u}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, ring of " + std::to_string(ring) + ", parts of " +
+                             std::to_string(per_part));
+                watchdog guard(std::chrono::seconds(30));
+                std::vector<std::unique_ptr<file_part>> parts = parts_of(directory, names, per_part);
+                {
+                    counting_pool pool;
+                    start_pool(pool, threads, 2, ring);
+                    // Handed over far faster than counted: only the pool's own bound keeps the ring sound.
+                    for (const std::unique_ptr<file_part>& part : parts) hand_over(pool, *part);
+                    for (const std::unique_ptr<file_part>& part : parts) wait_for(pool, *part);
+                    // Workers did the counting: a build whose threads fail to start would test nothing here.
+                    EXPECT_GT(pool.started_workers.load(), 0);
+                    // No stop_pool: the pool's destructor joins its threads.
                 }
-                for (int f = 0; f < files; ++f) wait_for(pool, jobs[f]);
-                // Workers did the counting: a build whose threads fail to start would test nothing here.
-                EXPECT_GT(pool.started_workers.load(), 0);
-                // No stop_pool: the pool's destructor joins its threads.
-            }
-            for (int f = 0; f < files; ++f) {
-                const int lines = f % 7 == 0 ? 0 : f % 7 + 1;  // k line ends: k + 1 empty lines; none in an empty file
-                ASSERT_EQ(jobs[f].open_error, 0) << names[f];
-                ASSERT_EQ(jobs[f].tally.total, lines) << names[f];
-                ASSERT_EQ(jobs[f].tally.empty, lines) << names[f];
+                for (int f = 0; f < files; ++f) {
+                    const file_job& job =
+                        parts[static_cast<std::size_t>(f) / per_part]->files[static_cast<std::size_t>(f) % per_part];
+                    const int lines =
+                        f % 7 == 0 ? 0 : f % 7 + 1;  // k line ends: k + 1 empty lines; none in an empty file
+                    ASSERT_EQ(job.name, names[static_cast<std::size_t>(f)]);
+                    ASSERT_EQ(job.open_error, 0) << names[f];
+                    ASSERT_EQ(job.tally.total, lines) << names[f];
+                    ASSERT_EQ(job.tally.empty, lines) << names[f];
+                }
             }
         }
     }
@@ -124,10 +128,9 @@ TEST(report, leaving_scope_with_jobs_in_flight_stops_the_workers_first)
         {
             report_queue report;
             start_report(report, 8);
-            for (int f = 0; f < 400; ++f) {
-                std::string name = std::string("f").append(std::to_string(f)).append(".c");
-                report_file(report, directory, std::move(name), false);
-            }
+            std::vector<std::string> names;
+            for (int f = 0; f < 400; ++f) names.push_back(std::string("f").append(std::to_string(f)).append(".c"));
+            report_files(report, directory, names, false);
             nudge_pool(report.pool, true);
             // Leaves scope here, most files not yet written.
         }

@@ -105,6 +105,10 @@ public:
             if (line == cursor_line) {
                 row_ = first + cursor_offset / width;
                 column_ = static_cast<int>(cursor_offset % width);
+                // Right after a text that fills its last row, the cursor stays
+                // in that row, its next character to wrap (as tmux 3.3a keeps it).
+                if (cursor_offset > 0 && cursor_offset == text.size() && cursor_offset % width == 0)
+                    row_ -= 1, column_ = columns;
                 while (rows_.size() <= row_) rows_.emplace_back(), wrapped_.push_back(false);
             }
         }

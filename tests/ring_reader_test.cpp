@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fake_file_ring.h"
+#include "file_parts.h"
 #include "pipeline/counting_pool.h"
 #include "pipeline/file_reader.h"
 #include "platform/platform.h"
@@ -84,6 +86,7 @@ struct job_list {
     std::vector<std::unique_ptr<file_job>> jobs;
     std::size_t next = 0;
     std::vector<int> times_counted;
+    std::map<const file_job*, std::size_t> index;  // of each job in jobs
 };
 
 file_job* take_next(void* context, unsigned)
@@ -95,7 +98,7 @@ file_job* take_next(void* context, unsigned)
 void mark_counted(void* context, file_job& job)
 {
     job_list& list = *static_cast<job_list*>(context);
-    list.times_counted[job.slot] += 1;
+    list.times_counted[list.index.at(&job)] += 1;
 }
 
 job_list make_jobs(const ring_tree& tree, int copies)
@@ -106,7 +109,7 @@ job_list make_jobs(const ring_tree& tree, int copies)
             auto job = std::make_unique<file_job>();
             job->directory = tree.directory;
             job->name = name.c_str();
-            job->slot = list.jobs.size();
+            list.index[job.get()] = list.jobs.size();
             list.jobs.push_back(std::move(job));
         }
     list.times_counted.assign(list.jobs.size(), 0);
@@ -260,17 +263,21 @@ TEST(ring_reader, a_worker_held_at_its_rings_close_holds_up_no_job)
         script.close_waits = true;
         reset_fake_ring(script);
         job_list run = make_jobs(tree, 4);
+        std::vector<std::string> names;
+        for (const std::unique_ptr<file_job>& job : run.jobs) names.push_back(job->name);
+        std::vector<std::unique_ptr<file_part>> parts = parts_of(run.jobs.front()->directory, names, 3);
         {
             counting_pool pool;
             start_pool(pool, 2, 1, 1024, {read_path::ring, 0, 0});
-            for (const std::unique_ptr<file_job>& job : run.jobs) hand_over(pool, *job);
+            for (const std::unique_ptr<file_part>& part : parts) hand_over(pool, *part);
             nudge_pool(pool, true);
-            for (const std::unique_ptr<file_job>& job : run.jobs) wait_for(pool, *job);
+            for (const std::unique_ptr<file_part>& part : parts) wait_for(pool, *part);
             release_held_reads();
             stop_pool(pool);
         }
         for (std::size_t i = 0; i < run.jobs.size(); ++i)
-            EXPECT_EQ(results(*run.jobs[i]), results(*expected.jobs[i % expected.jobs.size()])) << run.jobs[i]->name;
+            EXPECT_EQ(results(parts[i / 3]->files[i % 3]), results(*expected.jobs[i % expected.jobs.size()]))
+                << run.jobs[i]->name;
         const fake_ring_record& seen = fake_ring_seen();
         EXPECT_EQ(seen.misuses, 0) << seen.first_misuse;
         EXPECT_EQ(seen.rings_closed, seen.rings_opened);

@@ -221,9 +221,9 @@ void start_progress(bool verbose)
     });
 }
 
-void note_progress(const run_totals& totals, long long bytes_read)
+void note_progress(const run_totals& totals, long long bytes_read, int entries)
 {
-    if (!enabled || ++entries_since_look < entries_between_looks) return;
+    if (!enabled || (entries_since_look += entries) < entries_between_looks) return;
     entries_since_look = 0;
     draw_if_due(totals, bytes_read);
 }

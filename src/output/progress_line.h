@@ -16,9 +16,10 @@
 // Decides, once, whether this run shows the line.
 void start_progress(bool verbose);
 
-// After an entry is written: redraws the line when it is due. Costs a
+// After entries are written (a part of a directory counts as its files):
+// redraws the line when it is due. Costs a
 // counter and, every few files, a look at the clock.
-void note_progress(const run_totals& totals, long long bytes_read);
+void note_progress(const run_totals& totals, long long bytes_read, int entries = 1);
 
 // While the report waits for a file: redraws the line when it is due.
 void refresh_progress(const run_totals& totals, long long bytes_read);

@@ -12,6 +12,11 @@
 
 namespace {
 
+// Where the calling thread's output goes in place of standard output, if anywhere.
+thread_local std::string* captured = nullptr;
+
+void append_captured(const char* bytes, std::size_t size) { captured->append(bytes, size); }
+
 bool output_is_terminal()
 {
     static const bool terminal = platform_is_terminal(1);
@@ -105,15 +110,25 @@ void print_formatted(const char* format, std::va_list arguments, void (*deliver)
 
 void print_out(const char* format, ...)
 {
-    progress_before_output();
     std::va_list arguments;
     va_start(arguments, format);
-    print_formatted(format, arguments, platform_output_is_console() ? write_console : hold);
+    if (captured) {
+        print_formatted(format, arguments, append_captured);
+    } else {
+        progress_before_output();
+        print_formatted(format, arguments, platform_output_is_console() ? write_console : hold);
+    }
     va_end(arguments);
 }
 
+void capture_output(std::string* into) { captured = into; }
+
 void put_out_byte(char byte)
 {
+    if (captured) {
+        captured->push_back(byte);
+        return;
+    }
     progress_before_output();
     if (platform_output_is_console()) {
         write_console(&byte, 1);
@@ -182,6 +197,10 @@ void print_error(const char* format, ...)
 
 void put_out_text(const char* text, std::size_t size)
 {
+    if (captured) {
+        captured->append(text, size);
+        return;
+    }
     progress_before_output();
     if (platform_output_is_console()) {
         write_console(text, size);

@@ -12,6 +12,12 @@
 // Formatted printing of a fixed text; outside text is only ever an argument.
 [[gnu::format(printf, 1, 2)]] void print_out(const char* format, ...);
 
+// From now on, on the calling thread, what print_out, put_out_byte,
+// put_default_rule_bytes and put_out_text would write goes at the end of
+// into instead, until this is called with nullptr: a piece of the report
+// laid out on a counting thread, to be written later as it stands.
+void capture_output(std::string* into);
+
 // One byte, as the scanner's default rule copies it.
 void put_out_byte(char byte);
 

@@ -54,10 +54,16 @@ void text_end(report_writer&, const run_totals& totals, const std::vector<std::s
 
 void text_last_words(report_writer&, const char*) {}
 
+void text_begin_files(report_writer&, const std::vector<std::string>&) {}
+
+// Also for the CSV report, whose rows carry all they need.
+void put_laid_out(report_writer&, const laid_out_files& files) { put_out_text(files.text.data(), files.text.size()); }
+
 constexpr report_format_procedures text_format = {
     true,           text_begin,      text_table_header, text_directory_path,
     text_table_end, text_file,       text_cannot_enter, text_not_entered,
-    text_end,       text_last_words,
+    text_end,       text_last_words, text_begin_files,  put_laid_out,
+    false,
 };
 
 // The JSON report: one document, written as the run goes.
@@ -117,10 +123,29 @@ void json_end(report_writer& writer, const run_totals& totals, const std::vector
     writer.closed = true;
 }
 
+// The files' elements are laid out as if some came before them in the
+// list, each after a comma: where none did, the first comma goes.
+void json_begin_files(report_writer& writer, const std::vector<std::string>& path)
+{
+    json_report& json = writer.json;
+    json.in_directory = json.verbose;
+    if (!json.verbose) json.directory_path = path;
+    json.first_in_list = false;
+}
+
+void json_laid_out(report_writer& writer, const laid_out_files& files)
+{
+    if (files.text.empty()) return;
+    const std::size_t comma = writer.json.first_in_list ? 1 : 0;
+    writer.json.first_in_list = false;
+    put_out_text(files.text.data() + comma, files.text.size() - comma);
+}
+
 constexpr report_format_procedures json_format = {
     false,          json_begin,      json_table_header, json_directory_path,
     json_table_end, json_file,       json_cannot_enter, json_not_entered,
-    json_end,       json_last_words,
+    json_end,       json_last_words, json_begin_files,  json_laid_out,
+    true,
 };
 
 // The CSV report: a row for each file, written as the run goes; messages
@@ -164,9 +189,14 @@ void csv_end(report_writer&, const run_totals&, const std::vector<std::string>&,
 
 void csv_last_words(report_writer&, const char*) {}
 
+void csv_begin_files(report_writer& writer, const std::vector<std::string>& path)
+{
+    set_csv_directory(writer.csv, path);
+}
+
 constexpr report_format_procedures csv_format = {
     false,           csv_begin, csv_table_header, csv_directory_path, csv_table_end, csv_file, csv_cannot_enter,
-    csv_not_entered, csv_end,   csv_last_words,
+    csv_not_entered, csv_end,   csv_last_words,   csv_begin_files,    put_laid_out,  true,
 };
 
 }  // namespace
@@ -181,3 +211,24 @@ report_writer make_report_writer(report_format format, bool verbose)
     writer.json.verbose = verbose;
     return writer;
 }
+
+void lay_out_files(const report_writer& writer, const std::vector<std::string>& path, const written_file* files,
+                   std::size_t count, laid_out_files& laid)
+{
+    thread_local report_writer own;
+    own.format = writer.format;
+    own.verbose = writer.verbose;
+    own.json.verbose = writer.verbose;
+    own.format->begin_files(own, path);
+    laid.text.clear();
+    capture_output(&laid.text);
+    try {
+        for (std::size_t i = 0; i < count; ++i) own.format->file(own, files[i]);
+    } catch (...) {
+        capture_output(nullptr);
+        throw;
+    }
+    capture_output(nullptr);
+}
+
+void write_laid_out_files(report_writer& writer, const laid_out_files& laid) { writer.format->laid_out(writer, laid); }

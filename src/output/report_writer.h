@@ -22,6 +22,12 @@ struct written_file {
     bool row = false;                        // a verbose run: its table row
 };
 
+// A run of files laid out as the writer would write them, on any thread,
+// for the writer to write later as they stand (write_laid_out_files).
+struct laid_out_files {
+    std::string text;
+};
+
 struct report_writer;
 
 struct report_format_procedures {
@@ -45,6 +51,13 @@ struct report_format_procedures {
                 const std::vector<run_totals>& by_extension);
     // A run that ends early with a message: what standard output gets of it first.
     void (*last_words)(report_writer& writer, const char* message);
+    // A writer of its own for laying out files away from the report's: as
+    // the report's stands after a table header or directory path for path.
+    void (*begin_files)(report_writer& writer, const std::vector<std::string>& path);
+    // Files laid out by a writer of begin_files, written where they stand in the report.
+    void (*laid_out)(report_writer& writer, const laid_out_files& files);
+    // Whether files are written with their directory's path (begin_files needs it).
+    bool files_need_path;
 };
 
 struct report_writer {
@@ -64,3 +77,14 @@ enum class report_format { text, json, csv };
 
 // The writer of a format, for a run with or without -v.
 report_writer make_report_writer(report_format format, bool verbose);
+
+// Lays out files of one directory (path: its names from the start
+// directory) into laid as writer would write them next after the
+// directory's table header or path, on any thread: none of them may end
+// the run (a fatal message). Reads only what does not change during the
+// run of writer: its format and whether it is verbose.
+void lay_out_files(const report_writer& writer, const std::vector<std::string>& path, const written_file* files,
+                   std::size_t count, laid_out_files& laid);
+
+// Writes files that lay_out_files laid out, in their place in the report.
+void write_laid_out_files(report_writer& writer, const laid_out_files& laid);

@@ -137,7 +137,7 @@ bool has_caller_buffer(counting_pool& pool)
 // nobody took, and when none takes one for take_over_time: each is busy
 // with something that may take long (a listing ahead slow to open, a file
 // system slow to answer).
-bool wait_while_workers_take(counting_pool& pool, file_job& job)
+bool wait_while_workers_take(counting_pool& pool, file_part& job)
 {
     const auto taken_or_done = [&] { return job.done.load() || job_taken(pool.jobs, job); };
     if (taken_or_done()) return true;  // mostly: no lock for it
@@ -165,7 +165,7 @@ bool wait_while_workers_take(counting_pool& pool, file_job& job)
     return taken || taken_or_done();
 }
 
-void count_and_finish_here(counting_pool& pool, file_job& job)
+void count_and_finish_here(counting_pool& pool, file_part& job)
 {
     count_here(pool, job);
     job.done.store(true, std::memory_order_release);
@@ -262,36 +262,75 @@ void list_here(counting_pool& pool, listing_node& node)
     }
 }
 
-// A worker's feed: the jobs of the ring, and done set on each once counted.
-// A worker that holds jobs in flight takes more only while at least one
-// waits for every worker: when the walk hands files over no faster than they
-// are counted, a worker that took all there were would scan them one after
-// another while the others wait; when files come faster, each worker keeps
-// its ring full.
+// A worker's feed: the files of the part it has taken, then those of the
+// next part of the ring, and each part laid out and done once its last
+// file is counted. A worker that holds files in flight takes another part
+// only while at least one waits for every worker: when the walk hands parts
+// over no faster than they are counted, a worker that took all there were
+// would count them one after another while the others wait; when they come
+// faster, each worker keeps its ring full.
+struct worker_feed {
+    counting_pool* pool;
+    file_part* part = nullptr;  // the part whose files it hands out, until the last is handed out
+    std::size_t next = 0;       // of its files, the next to hand out
+};
+
 file_job* take_for_worker(void* context, unsigned held)
 {
-    counting_pool& pool = *static_cast<counting_pool*>(context);
-    if (held > 0 && untaken(pool.jobs) < static_cast<std::uint64_t>(pool.started_workers.load())) return nullptr;
-    file_job* const job = take_job(pool.jobs);
-    // A batch of jobs waiting for each busy worker and nobody to take them:
-    // wake a worker from here, not from the caller, so that fewer wait for
-    // this worker once it is done.
-    if (job && untaken(pool.jobs) >= wake_batch * busy_workers(pool)) wake_if_nobody_spins(pool);
-    return job;
+    worker_feed& feed = *static_cast<worker_feed*>(context);
+    if (!feed.part) {
+        counting_pool& pool = *feed.pool;
+        if (held > 0 && untaken(pool.jobs) < static_cast<std::uint64_t>(pool.started_workers.load())) return nullptr;
+        file_part* const part = take_job(pool.jobs);
+        if (!part) return nullptr;
+        // A batch of jobs waiting for each busy worker and nobody to take them:
+        // wake a worker from here, not from the caller, so that fewer wait for
+        // this worker once it is done.
+        if (untaken(pool.jobs) >= wake_batch * busy_workers(pool)) wake_if_nobody_spins(pool);
+        part->uncounted.store(part->count, std::memory_order_relaxed);
+        feed.part = part;
+        feed.next = 0;
+    }
+    file_job& file = feed.part->files[feed.next];
+    // Once its last file is handed out, the part may be done and written
+    // before this feed is asked again: it is not looked at from here on.
+    if (++feed.next == feed.part->count) feed.part = nullptr;
+    return &file;
 }
 
-void finish_counted(void* context, file_job& job)
+// Files of a taken part are counted: the last of them lays it out and marks it done.
+void finish_files(counting_pool& pool, file_part& part, std::size_t counted)
 {
-    counting_pool& pool = *static_cast<counting_pool*>(context);
-    job.done.store(true);
-    finished(pool, &job);
+    if (part.uncounted.fetch_sub(counted) != counted) return;
+    if (pool.finish_part) pool.finish_part(pool.finish_part_context, part);
+    part.done.store(true);
+    finished(pool, &part);
+}
+
+void finish_counted(void* context, file_job& file)
+{
+    finish_files(*static_cast<worker_feed*>(context)->pool, *file.part, 1);
+}
+
+// The files of the part not yet handed out are left to whoever waits for
+// it; the feed looks at the part no more. Wakes the caller, should it sleep
+// for just this part.
+void let_go(void* context)
+{
+    worker_feed& feed = *static_cast<worker_feed*>(context);
+    file_part* const part = feed.part;
+    if (!part) return;
+    feed.part = nullptr;
+    part->left_from.store(feed.next);
+    finished(*feed.pool, part);
 }
 
 void work(counting_pool& pool, unsigned char* buffer)
 {
     // The reader is made on its own thread: a file ring is used by the thread that made it.
     file_reader reader = open_file_reader(buffer, pool.reads);
-    const job_feed feed{take_for_worker, finish_counted, &pool};
+    worker_feed own{&pool};
+    const job_feed feed{take_for_worker, finish_counted, &own, let_go};
     for (;;) {
         // Files first, then directories to list ahead: listings first would
         // leave the files that the report waits for behind them.
@@ -315,7 +354,7 @@ void work(counting_pool& pool, unsigned char* buffer)
 bool make_ring(counting_pool& pool)
 {
     if (!make_job_ring(pool.jobs, pool.jobs_size)) return false;
-    if (file_job* const first = pool.first_waiting) {
+    if (file_part* const first = pool.first_waiting) {
         pool.first_waiting = nullptr;
         place_job(pool.jobs, *first);
         publish_jobs(pool.jobs);
@@ -332,13 +371,13 @@ std::uint64_t waiting_jobs(const counting_pool& pool)
 // comes, as with one thread; none waits, and no memory goes to jobs that wait.
 void count_everything_here(counting_pool& pool)
 {
-    if (file_job* const first = pool.first_waiting) {
+    if (file_part* const first = pool.first_waiting) {
         pool.first_waiting = nullptr;
         count_and_finish_here(pool, *first);
     }
     if (has_slots(pool.jobs)) {
         publish_jobs(pool.jobs);
-        while (file_job* waiting = take_job(pool.jobs)) count_and_finish_here(pool, *waiting);
+        while (file_part* waiting = take_job(pool.jobs)) count_and_finish_here(pool, *waiting);
     }
     count_on_caller_only(pool);
 }
@@ -430,13 +469,32 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
     pool.jobs_size = ring_size < 1 ? 1 : ring_size;
 }
 
-void count_here(counting_pool& pool, file_job& job)
+void count_file_here(counting_pool& pool, file_job& file)
 {
     if (!pool.caller_buffer) pool.caller_buffer = new_input_buffer();
-    count_job(job, pool.caller_buffer);
+    count_job(file, pool.caller_buffer);
 }
 
-void hand_over(counting_pool& pool, file_job& job)
+namespace {
+
+// The files a worker left of a part it let go of, counted here.
+void count_what_was_left(counting_pool& pool, file_part& part)
+{
+    const std::size_t from = part.left_from.load();
+    if (from == file_part::not_left || from >= part.count) return;
+    part.left_from.store(part.count);  // taken over: counted once
+    for (std::size_t i = from; i < part.count; ++i) count_file_here(pool, part.files[i]);
+    finish_files(pool, part, part.count - from);
+}
+
+}  // namespace
+
+void count_here(counting_pool& pool, file_part& job)
+{
+    for (std::size_t i = 0; i < job.count; ++i) count_file_here(pool, job.files[i]);
+}
+
+void hand_over(counting_pool& pool, file_part& job)
 {
     if (pool.thread_limit <= 1) {
         count_and_finish_here(pool, job);
@@ -459,7 +517,7 @@ void hand_over(counting_pool& pool, file_job& job)
     while (!place_job(pool.jobs, job)) {
         publish(pool);
         start_worker_if_needed(pool, 1);
-        if (file_job* oldest = take_job(pool.jobs)) count_and_finish_here(pool, *oldest);
+        if (file_part* oldest = take_job(pool.jobs)) count_and_finish_here(pool, *oldest);
     }
     if (unpublished(pool.jobs) >= publish_batch) publish(pool);
     if (pool.workers.empty() && pool.cannot_start_more) count_everything_here(pool);
@@ -482,7 +540,7 @@ void nudge_pool(counting_pool& pool, bool moving_on)
         wake_if_nobody_spins(pool);
 }
 
-void wait_for(counting_pool& pool, file_job& job)
+void wait_for(counting_pool& pool, file_part& job)
 {
     const auto done = [&] { return job.done.load(); };
     if (done()) return;
@@ -511,12 +569,15 @@ void wait_for(counting_pool& pool, file_job& job)
             return;
         }
     }
+    // Should its worker let go of it, the caller counts what it left.
+    wait_until_done(pool, &job, [&] { return done() || job.left_from.load() != file_part::not_left; });
+    count_what_was_left(pool, job);
     wait_until_done(pool, &job, done);
 }
 
-void wait_for_later(counting_pool& pool, file_job& job)
+void wait_for_later(counting_pool& pool, file_part& job)
 {
-    const auto done = [&] { return job.done.load(); };
+    const auto done = [&] { return job.done.load() || job.left_from.load() != file_part::not_left; };
     if (done() || pool.started_workers.load() == 0 || pool.first_waiting) return;
     nudge_pool(pool, false);
     if (pool.started_workers.load() == 0) return;

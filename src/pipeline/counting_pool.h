@@ -1,6 +1,8 @@
-// The threads that count files. The report hands over each selected file, in
-// report order, through the job ring; a worker's file reader opens, reads,
-// scans and closes it, and the worker marks the job done. Workers start only
+// The threads that count files. The report hands over runs of selected
+// files (file_part), in report order, through the job ring; a worker takes
+// a part and hands its files to its file reader, which opens, reads, scans
+// and closes each; once the part's last file is counted, the worker lays it
+// out (finish_part) and marks it done. Workers start only
 // when there is work that no idle worker can take: a lone first file waits
 // until a second one comes or the walk moves to another directory, so that a
 // run of one small file starts no thread. With one thread, no thread starts
@@ -28,9 +30,9 @@ struct counting_pool {
     int thread_limit = 1;
     bool cannot_start_more = false;  // a thread or its buffer could not be had: go on with those there are
     read_choice reads;
-    job_ring jobs;                      // made with the first worker
-    std::uint64_t jobs_size = 0;        // the ring's size, once it is made
-    file_job* first_waiting = nullptr;  // before there is a ring: the one job that waits
+    job_ring jobs;                       // made with the first worker
+    std::uint64_t jobs_size = 0;         // the ring's size, once it is made
+    file_part* first_waiting = nullptr;  // before there is a ring: the one job that waits
     // The ring's claims when the caller last counted a job that no worker
     // took: while they stay so, no worker has taken one since. The caller's.
     std::uint64_t held_up_at = ~std::uint64_t{0};
@@ -50,6 +52,10 @@ struct counting_pool {
     // worker (the report redraws its status line), without the pool's lock.
     void (*while_waiting)(void* context) = nullptr;
     void* while_waiting_context = nullptr;
+    // Called on a worker's thread once it has counted a part's last file,
+    // before the part is marked done: the report lays the part out there.
+    void (*finish_part)(void* context, file_part& part) = nullptr;
+    void* finish_part_context = nullptr;
     std::vector<std::jthread> workers;
     unsigned char* caller_buffer = nullptr;  // for the jobs counted on the caller's thread
 
@@ -65,7 +71,7 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
 
 // Hands a job over to be counted, or with one thread counts it here. Waits
 // for room in the ring itself, counting the oldest waiting job here if need be.
-void hand_over(counting_pool& pool, file_job& job);
+void hand_over(counting_pool& pool, file_part& job);
 
 // Makes every job handed over visible and wakes a worker if none would take
 // them. With moving_on (the walk goes on to another directory), a single
@@ -78,16 +84,20 @@ void nudge_pool(counting_pool& pool, bool moving_on);
 // or take none since the caller last counted one so, is counted here,
 // where the caller has a buffer or can have one. Jobs must be waited for
 // in the order they were handed over.
-void wait_for(counting_pool& pool, file_job& job);
+void wait_for(counting_pool& pool, file_part& job);
 
 // Returns once a job handed over, which need not be the oldest waiting, is
 // done, when there are workers to count it; else at once, and the caller
 // waits for the jobs in order. Also at once when the workers take no job
 // while it waits untaken (as wait_for), the caller then counting them.
-void wait_for_later(counting_pool& pool, file_job& job);
+void wait_for_later(counting_pool& pool, file_part& job);
 
-// Counts a job on the caller's thread, with the caller's buffer; does not set done.
-void count_here(counting_pool& pool, file_job& job);
+// Counts every file of a job on the caller's thread, with the caller's
+// buffer; does not set done, nor lay the job out.
+void count_here(counting_pool& pool, file_part& job);
+
+// Counts one file on the caller's thread, with the caller's buffer.
+void count_file_here(counting_pool& pool, file_job& file);
 
 // Lists directories ahead of the walk from now on, when there may be
 // threads to do it: holds the directory the walk is in, the start

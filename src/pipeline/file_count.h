@@ -13,13 +13,15 @@
 #include "scanner/file_scan.h"
 #include "scanner/line_tally.h"
 
+struct file_part;
+
 // One selected file, and what counting it found. Whoever counts it writes
 // the results and then sets done (release); the report reads them only after
 // it has seen done (acquire).
 struct file_job {
     const platform_directory* directory = nullptr;  // held open until the file is written
     const char* name = nullptr;                     // the bare name; lives as long as the job
-    std::uint64_t slot = 0;                         // its place in the job ring
+    file_part* part = nullptr;                      // the run of files it is counted with
     line_tally tally;
     long long default_rule_bytes = 0;  // LF bytes that the scanner's default rule copies
     long long bytes_read = 0;

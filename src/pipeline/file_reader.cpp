@@ -36,7 +36,9 @@ void read_jobs(file_reader& reader, job_feed feed)
         feed.counted(feed.context, *job);
     }
     if (read_jobs_on_ring(*reader.ring, reader.buffer, feed)) return;
-    // The ring failed as a whole: the blocking calls from now on.
+    // The ring failed as a whole: the blocking calls from now on. Its close
+    // may wait for reads the kernel still holds.
+    if (feed.let_go) feed.let_go(feed.context);
     close_ring_reader(reader.ring);
     reader.ring = nullptr;
     reader.choice.path = read_path::blocking;

@@ -45,6 +45,9 @@ struct job_feed {
     file_job* (*take)(void* context, unsigned held);  // the next job, or nullptr when none is for it now
     void (*counted)(void* context, file_job& job);    // the job is counted: done may be set
     void* context;
+    // The reader is about to wait for what may take long, holding no job:
+    // the feed lets others count the jobs it would hand out next. May be null.
+    void (*let_go)(void* context) = nullptr;
 };
 
 // Counts the feed's jobs until it gives none and none is in flight.

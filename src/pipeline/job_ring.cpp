@@ -5,7 +5,7 @@
 bool make_job_ring(job_ring& ring, std::uint64_t size)
 {
     ring.size = size < 1 ? 1 : size;
-    ring.slots.reset(new (std::nothrow) std::atomic<file_job*>[ring.size]());
+    ring.slots.reset(new (std::nothrow) std::atomic<file_part*>[ring.size]());
     return ring.slots != nullptr;
 }
 
@@ -15,7 +15,7 @@ void free_job_ring(job_ring& ring)
     ring.size = 0;
 }
 
-bool place_job(job_ring& ring, file_job& job)
+bool place_job(job_ring& ring, file_part& job)
 {
     if (!ring.slots || ring_full(ring)) return false;
     job.slot = ring.placed;
@@ -25,17 +25,17 @@ bool place_job(job_ring& ring, file_job& job)
 }
 
 // The slot is read before the claim: once claimed, it may be written again at once.
-file_job* take_job(job_ring& ring)
+file_part* take_job(job_ring& ring)
 {
     std::uint64_t next = ring.claimed.load();
     while (next < ring.published.load()) {
-        file_job* job = ring.slots[next % ring.size].load();
+        file_part* job = ring.slots[next % ring.size].load();
         if (ring.claimed.compare_exchange_weak(next, next + 1)) return job;
     }
     return nullptr;
 }
 
-bool take_this_job(job_ring& ring, file_job& job)
+bool take_this_job(job_ring& ring, file_part& job)
 {
     std::uint64_t slot = job.slot;
     return slot < ring.published.load() && ring.claimed.load() == slot &&

@@ -1,4 +1,4 @@
-// The ring of files handed over to be counted and not yet taken. One thread,
+// The ring of parts handed over to be counted and not yet taken. One thread,
 // the report's, places jobs and publishes them a few at a time; any thread
 // takes the oldest with one atomic step. The ring keeps its own bound: a job
 // is placed only while fewer than size jobs are untaken, so that no slot is
@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "file_count.h"
+#include "file_part.h"
 
 struct job_ring {
     // The placing thread writes slot placed % size and then advances placed;
     // published follows placed in batches. A taker takes slot claimed % size
     // by advancing claimed.
-    std::unique_ptr<std::atomic<file_job*>[]> slots;
+    std::unique_ptr<std::atomic<file_part*>[]> slots;
     std::uint64_t size = 0;
     std::uint64_t placed = 0;
     alignas(64) std::atomic<std::uint64_t> published{0};
@@ -32,7 +32,7 @@ inline bool ring_full(const job_ring& ring) { return ring.placed - ring.claimed.
 
 // Places a job, not yet visible to takers; false, and nothing placed, when
 // the ring is full.
-bool place_job(job_ring& ring, file_job& job);
+bool place_job(job_ring& ring, file_part& job);
 
 // Makes every placed job visible to takers.
 inline void publish_jobs(job_ring& ring) { ring.published.store(ring.placed); }
@@ -45,10 +45,10 @@ inline std::uint64_t untaken(const job_ring& ring) { return ring.published.load(
 inline bool jobs_waiting(const job_ring& ring) { return ring.claimed.load() < ring.published.load(); }
 
 // Takes the oldest published job, or nullptr when there is none.
-file_job* take_job(job_ring& ring);
+file_part* take_job(job_ring& ring);
 
 // Whether a job placed in the ring has been taken, by a worker or by the placing thread.
-inline bool job_taken(const job_ring& ring, const file_job& job) { return job.slot < ring.claimed.load(); }
+inline bool job_taken(const job_ring& ring, const file_part& job) { return job.slot < ring.claimed.load(); }
 
 // Takes this very job if it is published and nobody has taken it yet.
-bool take_this_job(job_ring& ring, file_job& job);
+bool take_this_job(job_ring& ring, file_part& job);

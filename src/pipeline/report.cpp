@@ -33,6 +33,11 @@ constexpr int walk_descriptors = 3;
 // the walk too little for a tree that one thread counted within the limit.
 constexpr unsigned long long memory_per_thread = 2ULL << 20;
 
+// The most files a part of a directory's files holds: enough that handing
+// parts over and writing them costs the report's thread little for each
+// file, few enough that a directory of large files spreads over every thread.
+constexpr std::size_t max_files_per_part = 64;
+
 // A name listed ahead, with its string and its place in a list.
 constexpr unsigned long long memory_per_name_ahead = 64;
 
@@ -73,27 +78,16 @@ int matched_extension(const report_queue& report, const std::string& name)
     return -1;
 }
 
-// What an entry writes, in the report's format; a file's extension is the
-// index of the one it was selected by (matched_extension).
-void write_out(report_queue& report, const report_entry& entry, int extension)
+// What an entry other than a part writes, in the report's format.
+void write_out(report_queue& report, const report_entry& entry)
 {
     report_writer& writer = report.writer;
     const report_format_procedures& format = *writer.format;
-    const file_job& job = entry.job;
     switch (entry.kind) {
     case report_kind::start: format.begin(writer, entry.name, report.extensions); break;
     case report_kind::table_header: format.table_header(writer, entry.name, entry.path); break;
     case report_kind::directory_path: format.directory_path(writer, entry.path); break;
     case report_kind::table_end: format.table_end(writer); break;
-    case report_kind::file: {
-        written_file file{&entry.name, &job.tally, job.default_rule_bytes};
-        file.reason = job.open_error ? platform_error_text(job.open_error) : nullptr;
-        file.fatal_message = job.fatal_message;
-        file.row = entry.row;
-        if (extension >= 0) file.extension = &report.extensions[static_cast<std::size_t>(extension)];
-        format.file(writer, file);
-        break;
-    }
     case report_kind::cannot_enter: format.cannot_enter(writer, entry.name, entry.path); break;
     case report_kind::not_entered:
         format.not_entered(writer, entry.name, entry.path, platform_error_text(entry.error));
@@ -102,25 +96,80 @@ void write_out(report_queue& report, const report_entry& entry, int extension)
     }
 }
 
-// A written file adds to the totals of its extension, as it adds to the run's.
-void add_to_extension_totals(report_queue& report, const report_entry& entry, int extension)
+// Sets the path that the parts of the directory whose files come next carry,
+// where the report's format writes it with them.
+void set_files_path(report_queue& report, const std::vector<std::string>& path)
 {
-    if (extension < 0) return;
-    run_totals& totals = report.extension_totals[static_cast<std::size_t>(extension)];
+    report.files_path.reset();
+    if (report.writer.format->files_need_path)
+        report.files_path = std::make_shared<const std::vector<std::string>>(path);
+}
+
+// A file as the report writes it; its extension is the index of the one
+// it was selected by (matched_extension), or -1.
+written_file file_to_write(const report_queue& report, const std::string& name, const file_job& job, bool row,
+                           int extension)
+{
+    written_file file{&name, &job.tally, job.default_rule_bytes};
+    file.reason = job.open_error ? platform_error_text(job.open_error) : nullptr;
+    file.fatal_message = job.fatal_message;
+    file.row = row;
+    if (extension >= 0) file.extension = &report.extensions[static_cast<std::size_t>(extension)];
+    return file;
+}
+
+// A written file adds to the totals and to those of its extension.
+void add_file_to_totals(run_totals& totals, std::vector<run_totals>& by_extension, long long& bytes_read,
+                        const file_job& job, int extension)
+{
     totals.files += 1;
-    if (!entry.job.open_error) add_tally(totals.lines, entry.job.tally);
+    if (!job.open_error) {
+        add_tally(totals.lines, job.tally);
+        bytes_read += job.bytes_read;
+    }
+    if (extension < 0) return;
+    run_totals& of_extension = by_extension[static_cast<std::size_t>(extension)];
+    of_extension.files += 1;
+    if (!job.open_error) add_tally(of_extension.lines, job.tally);
+}
+
+// Writes a part's files one by one, as they were counted.
+void write_files(report_queue& report, const file_part& part)
+{
+    for (std::size_t i = 0; i < part.count; ++i) {
+        const file_job& job = part.files[i];
+        if (job.not_a_file) continue;  // something else took the listed file's place: as if never listed
+        const std::string& name = part.names[i];
+        // Found once a file, for its row and for its extension's totals.
+        const int extension = matched_extension(report, name);
+        report.writer.format->file(report.writer, file_to_write(report, name, job, part.rows, extension));
+        add_file_to_totals(report.totals, report.extension_totals, report.bytes_read, job, extension);
+    }
+}
+
+// Writes a part that its worker laid out, and adds the totals it found.
+void write_laid_out_part(report_queue& report, const file_part& part)
+{
+    write_laid_out_files(report.writer, part.layout);
+    report.totals.files += part.totals.files;
+    add_tally(report.totals.lines, part.totals.lines);
+    report.bytes_read += part.bytes_read;
+    for (std::size_t i = 0; i < part.by_extension.size(); ++i) {
+        report.extension_totals[i].files += part.by_extension[i].files;
+        add_tally(report.extension_totals[i].lines, part.by_extension[i].lines);
+    }
 }
 
 void write_entry(report_queue& report, report_entry& entry)
 {
-    run_totals& totals = report.totals;
-    const file_job& job = entry.job;
     switch (entry.kind) {
-    case report_kind::file:
-        if (job.not_a_file) return;  // something else took the listed file's place: as if never listed
-        totals.files += 1;
-        break;
-    case report_kind::directory: totals.directories += 1; return;
+    case report_kind::files:
+        if (entry.part->laid)
+            write_laid_out_part(report, *entry.part);
+        else
+            write_files(report, *entry.part);
+        return;
+    case report_kind::directory: report.totals.directories += 1; return;
     case report_kind::not_entered: report.directories_not_entered += 1; break;
     case report_kind::directory_done:
         entry.directory.reset();
@@ -128,45 +177,77 @@ void write_entry(report_queue& report, report_entry& entry)
         return;
     default: break;
     }
-    // Found once a file, for its row and for its extension's totals.
-    const int extension = entry.kind == report_kind::file ? matched_extension(report, entry.name) : -1;
-    write_out(report, entry, extension);
-    if (entry.kind == report_kind::file && !job.open_error) {
-        add_tally(totals.lines, job.tally);
-        report.bytes_read += job.bytes_read;
-    }
-    if (entry.kind == report_kind::file) add_to_extension_totals(report, entry, extension);
+    write_out(report, entry);
 }
 
 void write_oldest(report_queue& report)
 {
     report_entry& oldest = report.entries.front();
-    if (oldest.kind == report_kind::file) {
-        file_job& job = oldest.job;
-        wait_for(report.pool, job);
+    int entries = 1;  // for the status line: a part counts as its files
+    if (oldest.kind == report_kind::files) {
+        file_part& part = *oldest.part;
+        wait_for(report.pool, part);
         // Out of descriptors: tried exactly once more, now that every entry
         // before it is written, on this thread. The outcome is the same at any
         // thread count, since the window never asks for more descriptors than
-        // the process has.
-        if (job.open_error && platform_out_of_descriptors(job.open_error) && !platform_is_walk_position(job.directory))
-            count_here(report.pool, job);
-        report.files_waiting -= 1;
+        // the process has. (A worker lays out no part with such a file.)
+        if (!part.laid && !platform_is_walk_position(part.directory))
+            for (std::size_t i = 0; i < part.count; ++i)
+                if (part.files[i].open_error && platform_out_of_descriptors(part.files[i].open_error))
+                    count_file_here(report.pool, part.files[i]);
+        report.files_waiting -= part.count;
+        entries = static_cast<int>(part.count);
     }
     write_entry(report, oldest);
     report.entries.pop_front();
-    note_progress(report.totals, report.bytes_read);
+    note_progress(report.totals, report.bytes_read, entries);
 }
 
-// A file reached through the walk's position is counted while the walk is
-// in its directory: once everything before it is written, which frees what
-// descriptors the report held, and, out of descriptors, once more.
-void count_in_place(report_queue& report, file_job& job)
+// Files reached through the walk's position are counted while the walk is
+// in their directory: once everything before them is written, which frees
+// what descriptors the report held, and, out of descriptors, once more.
+void count_in_place(report_queue& report, file_part& part)
 {
     while (report.entries.size() > 1) write_oldest(report);
-    count_here(report.pool, job);
-    if (job.open_error && platform_out_of_descriptors(job.open_error)) count_here(report.pool, job);
-    job.done.store(true, std::memory_order_release);
+    for (std::size_t i = 0; i < part.count; ++i) {
+        file_job& file = part.files[i];
+        count_file_here(report.pool, file);
+        if (file.open_error && platform_out_of_descriptors(file.open_error)) count_file_here(report.pool, file);
+    }
+    part.done.store(true, std::memory_order_release);
     write_oldest(report);
+}
+
+// On a worker's thread, a part whose last file is counted: laid out as the
+// report writes it, with its totals, unless a file of it is to be written
+// by the report's thread (one that could not be opened, whose text and
+// retry are the report's, or one the scanner failed on, which ends the run)
+// or memory runs short.
+void lay_out_part(void* context, file_part& part)
+{
+    const report_queue& report = *static_cast<const report_queue*>(context);
+    part.laid = false;
+    for (std::size_t i = 0; i < part.count; ++i)
+        if (part.files[i].open_error || part.files[i].fatal_message) return;
+    try {
+        thread_local std::vector<written_file> files;
+        files.clear();
+        part.by_extension.assign(report.extensions.size(), run_totals{});
+        for (std::size_t i = 0; i < part.count; ++i) {
+            const file_job& job = part.files[i];
+            if (job.not_a_file) continue;
+            const int extension = matched_extension(report, part.names[i]);
+            files.push_back(file_to_write(report, part.names[i], job, part.rows, extension));
+            add_file_to_totals(part.totals, part.by_extension, part.bytes_read, job, extension);
+        }
+        static const std::vector<std::string> no_path;
+        lay_out_files(report.writer, part.path ? *part.path : no_path, files.data(), files.size(), part.layout);
+        part.laid = true;
+    } catch (const std::bad_alloc&) {
+        part.totals = run_totals{};
+        part.bytes_read = 0;
+        renew_exception_reserve();
+    }
 }
 
 void redraw_progress(void* context)
@@ -177,7 +258,7 @@ void redraw_progress(void* context)
 
 bool is_ready(const report_entry& entry)
 {
-    return entry.kind != report_kind::file || entry.job.done.load(std::memory_order_acquire);
+    return entry.kind != report_kind::files || entry.part->done.load(std::memory_order_acquire);
 }
 
 // The files of a window that is full are written a quarter of it at a time
@@ -196,11 +277,12 @@ std::size_t window_batch(const report_queue& report)
 // them itself as it comes to them.
 void wait_for_batch(report_queue& report, std::size_t files)
 {
-    file_job* last = nullptr;
+    file_part* last = nullptr;
     for (report_entry& entry : report.entries) {
-        if (entry.kind != report_kind::file) continue;
-        last = &entry.job;
-        if (--files == 0) break;
+        if (entry.kind != report_kind::files) continue;
+        last = entry.part.get();
+        if (entry.part->count >= files) break;
+        files -= entry.part->count;
     }
     if (last) wait_for_later(report.pool, *last);
 }
@@ -265,6 +347,8 @@ void start_report(report_queue& report, int counting_threads, read_choice reads)
             report.pool.listings.max_names_ahead, static_cast<long long>(memory_limit / 4 / memory_per_name_ahead));
     report.pool.while_waiting = redraw_progress;
     report.pool.while_waiting_context = &report;
+    report.pool.finish_part = lay_out_part;
+    report.pool.finish_part_context = &report;
 }
 
 void report_event(report_queue& report, report_kind kind, const std::string& name)
@@ -333,6 +417,7 @@ void report_table_header(report_queue& report, const std::string& label, const s
 {
     std::string own_label = label;  // first, so that an entry is never left half made
     std::vector<std::string> own_path = path;
+    set_files_path(report, path);
     report_entry& entry = add_entry(report);
     entry.kind = report_kind::table_header;
     entry.name = std::move(own_label);
@@ -343,27 +428,76 @@ void report_table_header(report_queue& report, const std::string& label, const s
 void report_directory_path(report_queue& report, const std::vector<std::string>& path)
 {
     std::vector<std::string> own_path = path;  // first, so that an entry is never left half made
+    set_files_path(report, path);
     report_entry& entry = add_entry(report);
     entry.kind = report_kind::directory_path;
     entry.path = std::move(own_path);
     write_ready(report);
 }
 
-void report_file(report_queue& report, const platform_directory* directory, std::string&& name, bool row)
+namespace {
+
+std::unique_ptr<file_part> make_part(std::size_t count)
 {
-    report_entry& entry = add_entry(report);
-    entry.kind = report_kind::file;
-    entry.name = std::move(name);
-    entry.row = row;
-    entry.job.directory = directory;
-    entry.job.name = entry.name.c_str();
-    report.files_waiting += 1;
-    if (platform_is_walk_position(directory)) {
-        count_in_place(report, entry.job);
-        return;
+    auto part = std::make_unique<file_part>();
+    part->names.reserve(count);
+    part->files = std::make_unique<file_job[]>(count);
+    part->count = count;
+    return part;
+}
+
+// A new entry at the end of the report, for a part of count files. Should
+// there be no memory for them, the run makes room as a one-thread run would
+// have it, and they are tried once more.
+report_entry& add_part(report_queue& report, std::size_t count)
+{
+    std::unique_ptr<file_part> part;
+    try {
+        part = make_part(count);
+    } catch (const std::bad_alloc&) {
+        make_room_in_memory(report);
+        part = make_part(count);
     }
-    hand_over(report.pool, entry.job);
-    write_ready(report);
+    report_entry& entry = add_entry(report);
+    entry.kind = report_kind::files;
+    entry.part = std::move(part);
+    return entry;
+}
+
+// How many files each part of a directory's count files holds: as many
+// parts as there are threads, each within the bound.
+std::size_t files_per_part(const report_queue& report, std::size_t count)
+{
+    const std::size_t threads = static_cast<std::size_t>(std::max(1, report.pool.thread_limit));
+    return std::clamp<std::size_t>((count + threads - 1) / threads, 1, max_files_per_part);
+}
+
+}  // namespace
+
+void report_files(report_queue& report, const platform_directory* directory, std::vector<std::string>& names, bool rows)
+{
+    const std::size_t per_part = files_per_part(report, names.size());
+    for (std::size_t begin = 0; begin < names.size(); begin += per_part) {
+        const std::size_t count = std::min(per_part, names.size() - begin);
+        file_part& part = *add_part(report, count).part;
+        part.directory = directory;
+        part.rows = rows;
+        part.path = report.files_path;
+        for (std::size_t i = 0; i < count; ++i) {
+            part.names.push_back(std::move(names[begin + i]));
+            file_job& file = part.files[i];
+            file.directory = directory;
+            file.name = part.names[i].c_str();
+            file.part = &part;
+        }
+        report.files_waiting += count;
+        if (platform_is_walk_position(directory)) {
+            count_in_place(report, part);
+            continue;
+        }
+        hand_over(report.pool, part);
+        write_ready(report);
+    }
 }
 
 void report_directory_done(report_queue& report, platform_directory* directory)

@@ -28,7 +28,7 @@ enum class report_kind {
     table_header,    // name: the directory's label; path: its names from the start directory
     directory_path,  // without -v, in the JSON report: path of the directory whose files come next
     table_end,       // the blank line after a table
-    file,            // name: the file; job: its count; row: print its table row
+    files,           // part: a run of a directory's selected files, and their counts
     directory,       // a directory below the start directory, taken up
     directory_done,  // directory: closed once every file before it is written
     cannot_enter,    // name: the directory; path: its names from the start directory; the run ends
@@ -48,17 +48,15 @@ struct report_entry {
     bool row = false;
     int error = 0;             // not_entered: why it could not be entered
     held_directory directory;  // closed when written, or with the entry on any other way out
-    file_job job;
+    std::unique_ptr<file_part> part;
 };
 
 struct report_queue {
-    // Not yet written, oldest first. The pool holds pointers to the jobs of
-    // these entries, and each job to its entry's name: adding at the back and
-    // removing at the front of a deque leave every other element in place.
-    // Declared before the pool, so that on every way out the pool's workers
-    // are stopped before the entries they write into are freed.
+    // Not yet written, oldest first. The pool holds pointers to the parts of
+    // these entries. Declared before the pool, so that on every way out the
+    // pool's workers are stopped before the parts they write into are freed.
     std::deque<report_entry> entries;
-    std::size_t files_waiting = 0;  // file entries among them
+    std::size_t files_waiting = 0;  // files of the parts among them
     std::size_t max_files_waiting = 1;
     std::size_t directories_held = 0;  // directory_done entries among them
     std::size_t max_directories_held = 1;
@@ -73,7 +71,10 @@ struct report_queue {
     report_writer writer = make_report_writer(report_format::text, false);  // the text report unless told otherwise
     std::vector<std::string> extensions;       // of the command line, in the order the report gives them
     std::vector<run_totals> extension_totals;  // one for each of extensions
-    counting_pool pool;                        // last: destroyed first
+    // The path of the directory whose files come next, for parts whose
+    // format writes it with them (JSON without -v, CSV); else empty.
+    std::shared_ptr<const std::vector<std::string>> files_path;
+    counting_pool pool;  // last: destroyed first
 };
 
 // A report with counting_threads counting files on the read path, its
@@ -110,10 +111,12 @@ void report_directory_path(report_queue& report, const std::vector<std::string>&
 // start directory for the JSON report.
 void report_table_header(report_queue& report, const std::string& label, const std::vector<std::string>& path);
 
-// Adds a selected file of a held directory, to be counted on the counting
-// threads; the entry takes the name over. A file of the walk's position is
-// counted here and now, once everything before it is written.
-void report_file(report_queue& report, const platform_directory* directory, std::string&& name, bool row);
+// Adds the selected files of a held directory, in their order, to be
+// counted on the counting threads in parts that spread them over the
+// threads; the report takes the names over. Files of the walk's position
+// are counted here and now, once everything before them is written.
+void report_files(report_queue& report, const platform_directory* directory, std::vector<std::string>& names,
+                  bool rows);
 
 // Adds the end of a held directory's files: it is closed once they are written.
 void report_directory_done(report_queue& report, platform_directory* directory);

@@ -1,5 +1,6 @@
 #include "file_selection.h"
 
+#include <new>
 #include <utility>
 
 bool extension_of(const std::string& name, std::string& extension)
@@ -15,18 +16,21 @@ void process_files(const walk_context& walk, const std::string& label, const std
 {
     const run_options& options = walk.options;
     report_queue& report = walk.report;
-    bool header_added = false;
-    std::string extension;
-    for (std::string& name : files) {
-        if (!extension_of(name, extension) || !walk.extensions.count(extension)) continue;
-        if (!header_added) {
-            if (options.verbose)
-                report_table_header(report, label, path);
-            else
-                report_directory_path(report, path);
-            header_added = true;
-        }
-        report_file(report, directory, std::move(name), options.verbose);
+    std::vector<std::string> selected;
+    try {
+        selected.reserve(files.size());
+    } catch (const std::bad_alloc&) {
+        make_room_in_memory(report);
+        selected.reserve(files.size());
     }
-    if (header_added && options.verbose) report_event(report, report_kind::table_end);
+    std::string extension;
+    for (std::string& name : files)
+        if (extension_of(name, extension) && walk.extensions.count(extension)) selected.push_back(std::move(name));
+    if (selected.empty()) return;
+    if (options.verbose)
+        report_table_header(report, label, path);
+    else
+        report_directory_path(report, path);
+    report_files(report, directory, selected, options.verbose);
+    if (options.verbose) report_event(report, report_kind::table_end);
 }
