@@ -12,6 +12,7 @@
 #include "pipeline/report.h"
 #include "platform/exception_reserve.h"
 #include "platform/platform.h"
+#include "progress_settings.h"
 #include "read_path_setting.h"
 #include "report_format_setting.h"
 #include "thread_count.h"
@@ -49,7 +50,8 @@ namespace {
     bool completed = false;
     try {
         start_report(report, counting_thread_count(), read_path_setting());
-        start_progress(options.verbose);
+        const progress_settings progress = progress_settings_of_environment();
+        start_progress(options.verbose, progress.wanted, progress.delay_ms);
         completed = process_start_directory(walk_context{options, extensions, report, ignore, keep_going});
         finish_report_for_exit(report);
     } catch (const std::bad_alloc&) {

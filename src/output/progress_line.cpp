@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/setting_value.h"
 #include "platform/platform.h"
-#include "texts.h"
 
 namespace {
 
@@ -173,41 +171,8 @@ void draw_if_due(const run_totals& totals, long long bytes_read)
 
 }  // namespace
 
-namespace {
-
-constexpr long default_delay_ms = 1000;
-// Some eleven days: far longer than any run waits for the line.
-constexpr unsigned long long max_delay_ms = 999999999;
-
-// TALLYX_PROGRESS: unset or 1 shows the line, 0 does not; anything else
-// gets a line on standard error and the default.
-bool progress_setting()
+void start_progress(bool verbose, bool wanted, long delay_ms)
 {
-    const char* setting = setting_value("TALLYX_PROGRESS");
-    if (!setting || std::strcmp(setting, "1") == 0) return true;
-    if (std::strcmp(setting, "0") == 0) return false;
-    warn_bad_progress(setting);
-    return true;
-}
-
-// TALLYX_PROGRESS_DELAY_MS: a decimal number of milliseconds up to
-// max_delay_ms; anything else gets a line on standard error and the default.
-long delay_setting()
-{
-    const char* setting = setting_value("TALLYX_PROGRESS_DELAY_MS");
-    if (!setting) return default_delay_ms;
-    unsigned long long delay_ms = 0;
-    if (setting_number(setting, max_delay_ms, delay_ms) && delay_ms <= max_delay_ms) return static_cast<long>(delay_ms);
-    warn_bad_progress_delay(setting, default_delay_ms);
-    return default_delay_ms;
-}
-
-}  // namespace
-
-void start_progress(bool verbose)
-{
-    const bool wanted = progress_setting();
-    const long delay_ms = delay_setting();
     if (!wanted || !platform_is_terminal(2)) return;
     output_on_terminal = platform_is_terminal(1);
     if (verbose && output_on_terminal) return;  // the tables show the progress

@@ -13,8 +13,10 @@
 
 #include "scanner/line_tally.h"
 
-// Decides, once, whether this run shows the line.
-void start_progress(bool verbose);
+// Decides, once, whether this run shows the line: where it is wanted
+// (TALLYX_PROGRESS), standard error is a terminal, and the tables of a
+// verbose run do not go to one; it first shows after delay_ms.
+void start_progress(bool verbose, bool wanted, long delay_ms);
 
 // After entries are written (a part of a directory counts as its files):
 // redraws the line when it is due. Costs a
