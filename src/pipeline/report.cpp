@@ -8,41 +8,15 @@
 #include "output/report_output.h"
 #include "platform/exception_reserve.h"
 #include "platform/platform.h"
+#include "run_budget.h"
 #include "version.h"
 
 namespace {
-
-// How many files may wait to be written for each counting thread. They hold
-// no descriptor until a worker opens them, so the window is long: a long
-// file at the head of the report seldom stops the walk. An entry costs some
-// 200 bytes.
-constexpr std::size_t files_waiting_per_thread = 256;
-
-// What the walk keeps for itself of the descriptors: one for a listing, one
-// for a file that the walk's thread counts itself, one for the start
-// directory that directories are listed ahead from.
-constexpr int walk_descriptors = 3;
-
-// What a counting thread takes of memory beside the walk's, rounded up: its
-// stack (256 KiB), its block (128 KiB), on the ring path its ring with the
-// first blocks of its files in flight (512 KiB) and, from its first larger
-// file, the large blocks (256 KiB), and the 256 files waiting for it with
-// their entries (some 64 KiB). Under a limit
-// on memory, threads take no more than a quarter of it between them: at 64
-// threads and a limit of 12 MB, the threads and their files in waiting left
-// the walk too little for a tree that one thread counted within the limit.
-constexpr unsigned long long memory_per_thread = 2ULL << 20;
 
 // The most files a part of a directory's files holds: enough that handing
 // parts over and writing them costs the report's thread little for each
 // file, few enough that a directory of large files spreads over every thread.
 constexpr std::size_t max_files_per_part = 64;
-
-// A name listed ahead, with its string and its place in a list.
-constexpr unsigned long long memory_per_name_ahead = 64;
-
-// Directories listed ahead that may stay held for the walk.
-constexpr int max_directories_ahead = 256;
 
 // A new entry at the end of the report. Should there be no memory for it,
 // the run makes room as a one-thread run would have it, and the entry is
@@ -311,40 +285,18 @@ int processors_for_the_run()
 
 void start_report(report_queue& report, int counting_threads, read_choice reads)
 {
-    std::size_t threads = static_cast<std::size_t>(counting_threads < 1 ? 1 : counting_threads);
-    const unsigned long long memory_limit = platform_memory_limit();
-    if (memory_limit > 0)
-        threads = std::max<std::size_t>(1, std::min<std::size_t>(threads, memory_limit / 4 / memory_per_thread));
-    report.max_files_waiting = files_waiting_per_thread * threads;
-    report.max_entries = std::max<std::size_t>(4 * report.max_files_waiting, 4096);
-    // Descriptors: the walk's own, one or two for each worker (below), and
-    // the rest for held directories. Should there be fewer than the threads
-    // want, fewer threads count, down to none beside the walk.
-    // A held directory and the file or listing open beside it: without room
-    // for both, no directory is held, and no thread counts beside the walk.
-    const int descriptors = platform_descriptors_left(4096);
-    report.hold_directories = descriptors >= 2;
-    const int left = descriptors - walk_descriptors;
-    // A worker holds one file or listing open at a time, and on the ring path
-    // the ring's own descriptor beside it.
-    const int per_worker = reads.path == read_path::ring ? 2 : 1;
-    const int workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / (per_worker + 1))) : 1;
-    const int for_workers = workers > 1 ? workers * per_worker : 0;
-    // Directories listed ahead and kept held for the walk, so that each is
-    // opened once: a quarter of what the workers leave, and no more than
-    // the walk soon comes to.
-    const int ahead = workers > 1 ? std::min(max_directories_ahead, (left - for_workers) / 4) : 0;
-    report.max_directories_held =
-        static_cast<std::size_t>(std::clamp(left - for_workers - ahead, 1, static_cast<int>(report.max_files_waiting)));
+    const run_budget budget = plan_run_budget(counting_threads, reads.path, platform_descriptors_left(4096),
+                                              platform_memory_limit(), report.pool.listings.max_names_ahead);
+    report.max_files_waiting = budget.max_files_waiting;
+    report.max_entries = budget.max_entries;
+    report.hold_directories = budget.hold_directories;
+    report.max_directories_held = budget.max_directories_held;
     // Grown once now for all of them, before any counting thread starts.
-    platform_size_descriptor_table(walk_descriptors + for_workers + std::max(0, ahead) +
-                                   static_cast<int>(report.max_directories_held));
-    start_pool(report.pool, workers, workers > 1 ? processors_for_the_run() : 1, report.max_files_waiting, reads);
-    report.pool.listings.max_directories_ahead = std::max(0, ahead);
-    // The names listed ahead take another quarter at most.
-    if (memory_limit > 0)
-        report.pool.listings.max_names_ahead = std::min<long long>(
-            report.pool.listings.max_names_ahead, static_cast<long long>(memory_limit / 4 / memory_per_name_ahead));
+    platform_size_descriptor_table(budget.descriptor_table);
+    start_pool(report.pool, budget.workers, budget.workers > 1 ? processors_for_the_run() : 1, report.max_files_waiting,
+               reads);
+    report.pool.listings.max_directories_ahead = budget.max_directories_ahead;
+    report.pool.listings.max_names_ahead = budget.max_names_ahead;
     report.pool.while_waiting = redraw_progress;
     report.pool.while_waiting_context = &report;
     report.pool.finish_part = lay_out_part;

@@ -1,0 +1,72 @@
+#include "run_budget.h"
+
+#include <algorithm>
+
+namespace {
+
+// How many files may wait to be written for each counting thread. They hold
+// no descriptor until a worker opens them, so the window is long: a long
+// file at the head of the report seldom stops the walk. A file waiting
+// costs some 200 bytes.
+constexpr std::size_t files_waiting_per_thread = 256;
+
+// What the walk keeps for itself of the descriptors: one for a listing, one
+// for a file that the walk's thread counts itself, one for the start
+// directory that directories are listed ahead from.
+constexpr int walk_descriptors = 3;
+
+// What a counting thread takes of memory beside the walk's, rounded up: its
+// stack (256 KiB), its block (128 KiB), on the ring path its ring with the
+// first blocks of its files in flight (512 KiB) and, from its first larger
+// file, the large blocks (256 KiB), and the 256 files waiting for it with
+// their parts (some 64 KiB). Under a limit on memory, threads take no more
+// than a quarter of it between them: at 64 threads and a limit of 12 MB,
+// the threads and their files in waiting left the walk too little for a
+// tree that one thread counted within the limit.
+constexpr unsigned long long memory_per_thread = 2ULL << 20;
+
+// A name listed ahead, with its string and its place in a list.
+constexpr unsigned long long memory_per_name_ahead = 64;
+
+// Directories listed ahead that may stay held for the walk.
+constexpr int max_directories_ahead = 256;
+
+}  // namespace
+
+run_budget plan_run_budget(int counting_threads, read_path path, int descriptors, unsigned long long memory_limit,
+                           long long names_ahead)
+{
+    run_budget budget;
+    std::size_t threads = static_cast<std::size_t>(counting_threads < 1 ? 1 : counting_threads);
+    if (memory_limit > 0)
+        threads = std::max<std::size_t>(1, std::min<std::size_t>(threads, memory_limit / 4 / memory_per_thread));
+    budget.max_files_waiting = files_waiting_per_thread * threads;
+    budget.max_entries = std::max<std::size_t>(4 * budget.max_files_waiting, 4096);
+    // Descriptors: the walk's own, one or two for each worker (below), and
+    // the rest for held directories. Should there be fewer than the threads
+    // want, fewer threads count, down to none beside the walk.
+    // A held directory and the file or listing open beside it: without room
+    // for both, no directory is held, and no thread counts beside the walk.
+    budget.hold_directories = descriptors >= 2;
+    const int left = descriptors - walk_descriptors;
+    // A worker holds one file or listing open at a time, and on the ring path
+    // the ring's own descriptor beside it.
+    const int per_worker = path == read_path::ring ? 2 : 1;
+    budget.workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / (per_worker + 1))) : 1;
+    const int for_workers = budget.workers > 1 ? budget.workers * per_worker : 0;
+    // Directories listed ahead and kept held for the walk, so that each is
+    // opened once: a quarter of what the workers leave, and no more than
+    // the walk soon comes to.
+    budget.max_directories_ahead =
+        budget.workers > 1 ? std::max(0, std::min(max_directories_ahead, (left - for_workers) / 4)) : 0;
+    budget.max_directories_held = static_cast<std::size_t>(
+        std::clamp(left - for_workers - budget.max_directories_ahead, 1, static_cast<int>(budget.max_files_waiting)));
+    budget.descriptor_table =
+        walk_descriptors + for_workers + budget.max_directories_ahead + static_cast<int>(budget.max_directories_held);
+    // The names listed ahead take another quarter at most.
+    budget.max_names_ahead = names_ahead;
+    if (memory_limit > 0)
+        budget.max_names_ahead =
+            std::min<long long>(names_ahead, static_cast<long long>(memory_limit / 4 / memory_per_name_ahead));
+    return budget;
+}
