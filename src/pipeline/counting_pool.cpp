@@ -8,6 +8,7 @@
 
 #include "platform/cpu_relax.h"
 #include "platform/exception_reserve.h"
+#include "wait_policy.h"
 
 namespace {
 
@@ -105,14 +106,28 @@ void finished(counting_pool& pool, const void* what)
     if (pool.awaited.load() == what) wake(pool.lock, pool.awaited_done);
 }
 
-// The caller waits for a worker to finish what: spinning only on a
-// processor that no busy worker needs, on a machine with one to spare, then
-// asleep until woken for it.
+// The pool's threads and what they do now, for choose_wait.
+wait_situation situation(const counting_pool& pool, int spinning = 0)
+{
+    return {pool.processors, pool.thread_limit, spinning};
+}
+
+// Waits for ready() as the wait policy has it: true when ready, false when
+// the spin or yield is up or the way is to sleep at once.
+template <class condition>
+bool wait_awake(wait_way way, condition ready)
+{
+    if (way == wait_way::spin) return spin_until(ready);
+    if (way == wait_way::yield) return yield_until(ready);
+    return ready();
+}
+
+// The caller waits for a worker to finish what: awake first where the wait
+// policy has it, then asleep until woken for it.
 template <class condition>
 void wait_until_done(counting_pool& pool, const void* what, condition done)
 {
-    const int busy = pool.started_workers.load() - pool.idle_workers.load();
-    if (pool.may_spin && busy < pool.processors && spin_until(done)) return;
+    if (wait_awake(choose_wait(waiter::caller_for_job, situation(pool)), done)) return;
     std::unique_lock<std::mutex> held(pool.lock);
     pool.awaited.store(what);
     while (!pool.awaited_done.wait_for(held, while_waiting_interval, done)) {
@@ -196,17 +211,15 @@ void wake_if_nobody_spins(counting_pool& pool)
     if (pool.sleeping_workers.load() > 0 && pool.spinning_workers.load() == 0) wake_workers(pool);
 }
 
-// An idle worker spins only while it is the one spinning and a processor is
-// free for it beside the walk and the busy workers: spinning on a processor
-// that the walk needs would slow the one thread the whole run waits for.
-// Every other idle worker sleeps until woken.
+// An idle worker waits awake as the wait policy has it (the one spinner, on
+// a machine with a processor for every thread); every other idle worker
+// sleeps until woken.
 void wait_for_work(counting_pool& pool)
 {
-    const int idle = pool.idle_workers.fetch_add(1) + 1;
+    pool.idle_workers.fetch_add(1);
     const int spinning = pool.spinning_workers.fetch_add(1) + 1;
-    const int busy = pool.started_workers.load() - idle;
-    const bool found = pool.may_spin && spinning == 1 && busy + spinning + 1 <= pool.processors &&
-                       spin_until([&] { return work_waiting(pool) || pool.stopping.load(); });
+    const bool found = wait_awake(choose_wait(waiter::idle_worker, situation(pool, spinning)),
+                                  [&] { return work_waiting(pool) || pool.stopping.load(); });
     pool.spinning_workers.fetch_sub(1);
     if (!found) {
         // Sequentially consistent, with the caller's store of published and
@@ -453,11 +466,7 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
     pool.thread_limit = thread_limit;
     pool.reads = reads;
     pool.processors = processors < 1 ? 1 : processors;
-    // Spinning pays only with a processor for every thread of the run, the
-    // walk's among them: on two processors and three threads, the spinner
-    // took the processor of the thread it waited for, and of the kernel's
-    // workers that open files for the ring.
-    pool.may_spin = pool.processors >= thread_limit + 1;
+    pool.may_spin = waits_may_spin(pool.processors, thread_limit);
     if (thread_limit <= 1) return;
     // Threads, their ring and the files that wait in it need memory that a
     // one-thread run does without: with little to spare, the run is one.
@@ -610,7 +619,7 @@ bool come_to_listing(counting_pool& pool, listing_node& node)
     // have lost its processor for a while: the walk lists the directory itself.
     const auto done = [&] { return node.state.load() >= LISTING_DONE; };
     int taken = LISTING_TAKEN, opening = LISTING_OPENING;
-    if (!done() && !(pool.may_spin ? spin_until(done) : yield_until(done))) {
+    if (!done() && !wait_awake(choose_wait(waiter::caller_for_listing, situation(pool)), done)) {
         if (node.state.compare_exchange_strong(taken, LISTING_ABANDONED)) return false;
         // Still in its open, which may wait for long: that try counts as the
         // first, failed, and the walk makes one more itself.
