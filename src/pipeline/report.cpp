@@ -17,6 +17,7 @@ namespace {
 // parts over and writing them costs the report's thread little for each
 // file, few enough that a directory of large files spreads over every thread.
 constexpr std::size_t max_files_per_part = 64;
+constexpr std::size_t parts_per_thread = 4;
 
 // A new entry at the end of the report. Should there be no memory for it,
 // the run makes room as a one-thread run would have it, and the entry is
@@ -416,12 +417,14 @@ report_entry& add_part(report_queue& report, std::size_t count)
     return entry;
 }
 
-// How many files each part of a directory's count files holds: as many
-// parts as there are threads, each within the bound.
+// How many files each part of a directory's count files holds: some parts
+// for each thread, so that a thread whose part holds the larger files does
+// not leave the others idle at the directory's end (the sizes are not
+// known before the files are opened), each within the bound.
 std::size_t files_per_part(const report_queue& report, std::size_t count)
 {
-    const std::size_t threads = static_cast<std::size_t>(std::max(1, report.pool.thread_limit));
-    return std::clamp<std::size_t>((count + threads - 1) / threads, 1, max_files_per_part);
+    const std::size_t parts = parts_per_thread * static_cast<std::size_t>(std::max(1, report.pool.thread_limit));
+    return std::clamp<std::size_t>((count + parts - 1) / parts, 1, max_files_per_part);
 }
 
 }  // namespace
