@@ -147,6 +147,49 @@ INSTANTIATE_TEST_SUITE_P(parallel, busy_trees,
 // Under a descriptor limit, down to one free descriptor, the report is the
 // one without a limit: fewer directories are held, down to none, and files
 // are then reached by the walk's own position.
+// Directories of every size about the parts a directory's files are handed
+// out in (up to 64 files, some parts for each thread), files that cannot be
+// opened at a part's start, middle and end, and an empty file: each format,
+// with and without -v, at every thread count, is the one-thread report.
+TEST(parallel, directories_split_into_parts_give_the_one_thread_report_in_every_format)
+{
+    POSIX_ONLY("permissions");
+    temporary_tree tree;
+    for (const int files : {1, 2, 63, 64, 65, 129, 300}) {
+        const std::string dir = std::string("n").append(std::to_string(files));
+        tree.make_directory(dir);
+        for (int f = 0; f < files; ++f) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/f%03d.c", f);
+            tree.write(dir + name, f == 7 ? std::string() : contents[(files + f) % 6]);
+            // Sorted, f000 to f299: the first of a part, one in the middle, the last.
+            if (files >= 63 && (f == 0 || f == 31 || f == 63 || f == files - 1))
+                chmod(tree.path(dir + name).c_str(), 0);
+        }
+    }
+    for (const char* format : {"text", "json", "csv"}) {
+        for (const bool verbose : {false, true}) {
+            std::vector<std::string> arguments = {"-s", "-d", ".", "c"};
+            if (verbose) arguments.insert(arguments.begin(), "-v");
+            run_settings settings;
+            settings.directory = tree.root();
+            settings.unprivileged = true;
+            settings.environment = {{"TALLYX_FORMAT", format}};
+            settings.threads = 1;
+            const program_result one = run_tallyx(arguments, settings);
+            ASSERT_EQ(one.status, 0) << format;
+            ASSERT_NE(one.out.find("f299.c"), std::string::npos) << format;
+            for (const int threads : many_thread_counts) {
+                settings.threads = threads;
+                const program_result many = run_tallyx(arguments, settings);
+                EXPECT_EQ(many.out, one.out) << format << (verbose ? " -v, " : ", ") << threads << " threads";
+                EXPECT_EQ(many.err, one.err) << format << (verbose ? " -v, " : ", ") << threads << " threads";
+                EXPECT_EQ(many.status, one.status);
+            }
+        }
+    }
+}
+
 TEST(parallel, out_of_descriptors_waits_instead_of_failing)
 {
     POSIX_ONLY("descriptor limits");
