@@ -38,8 +38,12 @@ struct file_part {
     // writes its files one by one, as it does those it counts itself.
     bool laid = false;
     laid_out_files layout;
-    run_totals totals;                     // of the files written: files and lines
-    std::vector<run_totals> by_extension;  // one for each extension of the command line
+    run_totals totals;  // of the files written: files and lines
     long long bytes_read = 0;
+    // The totals of each extension of the command line its files were
+    // selected by (-1: none); a part whose files have more is not laid out.
+    static constexpr int most_extensions = 2;
+    int extensions[most_extensions] = {-1, -1};
+    run_totals by_extension[most_extensions];
     std::atomic<bool> done{false};
 };

@@ -94,18 +94,32 @@ written_file file_to_write(const report_queue& report, const std::string& name, 
 }
 
 // A written file adds to the totals and to those of its extension.
-void add_file_to_totals(run_totals& totals, std::vector<run_totals>& by_extension, long long& bytes_read,
-                        const file_job& job, int extension)
+void add_file_to_totals(run_totals& totals, run_totals* of_extension, long long& bytes_read, const file_job& job)
 {
     totals.files += 1;
     if (!job.open_error) {
         add_tally(totals.lines, job.tally);
         bytes_read += job.bytes_read;
     }
-    if (extension < 0) return;
-    run_totals& of_extension = by_extension[static_cast<std::size_t>(extension)];
-    of_extension.files += 1;
-    if (!job.open_error) add_tally(of_extension.lines, job.tally);
+    if (!of_extension) return;
+    of_extension->files += 1;
+    if (!job.open_error) add_tally(of_extension->lines, job.tally);
+}
+
+// The totals of an extension in a part, taken up if the part has room for
+// another extension; nullptr for none (-1), and false when it has no room.
+bool part_extension_totals(file_part& part, int extension, run_totals*& totals)
+{
+    totals = nullptr;
+    if (extension < 0) return true;
+    for (int i = 0; i < file_part::most_extensions; ++i) {
+        if (part.extensions[i] == -1) part.extensions[i] = extension;
+        if (part.extensions[i] == extension) {
+            totals = &part.by_extension[i];
+            return true;
+        }
+    }
+    return false;
 }
 
 // Writes a part's files one by one, as they were counted.
@@ -118,7 +132,9 @@ void write_files(report_queue& report, const file_part& part)
         // Found once a file, for its row and for its extension's totals.
         const int extension = matched_extension(report, name);
         report.writer.format->file(report.writer, file_to_write(report, name, job, part.rows, extension));
-        add_file_to_totals(report.totals, report.extension_totals, report.bytes_read, job, extension);
+        add_file_to_totals(report.totals,
+                           extension >= 0 ? &report.extension_totals[static_cast<std::size_t>(extension)] : nullptr,
+                           report.bytes_read, job);
     }
 }
 
@@ -129,9 +145,10 @@ void write_laid_out_part(report_queue& report, const file_part& part)
     report.totals.files += part.totals.files;
     add_tally(report.totals.lines, part.totals.lines);
     report.bytes_read += part.bytes_read;
-    for (std::size_t i = 0; i < part.by_extension.size(); ++i) {
-        report.extension_totals[i].files += part.by_extension[i].files;
-        add_tally(report.extension_totals[i].lines, part.by_extension[i].lines);
+    for (int i = 0; i < file_part::most_extensions && part.extensions[i] >= 0; ++i) {
+        run_totals& totals = report.extension_totals[static_cast<std::size_t>(part.extensions[i])];
+        totals.files += part.by_extension[i].files;
+        add_tally(totals.lines, part.by_extension[i].lines);
     }
 }
 
@@ -193,11 +210,23 @@ void count_in_place(report_queue& report, file_part& part)
     write_oldest(report);
 }
 
+// What a part found of its totals, for the report's thread to find them itself.
+void clear_part_totals(file_part& part)
+{
+    part.totals = run_totals{};
+    part.bytes_read = 0;
+    for (int i = 0; i < file_part::most_extensions; ++i) {
+        part.extensions[i] = -1;
+        part.by_extension[i] = run_totals{};
+    }
+}
+
 // On a worker's thread, a part whose last file is counted: laid out as the
 // report writes it, with its totals, unless a file of it is to be written
 // by the report's thread (one that could not be opened, whose text and
 // retry are the report's, or one the scanner failed on, which ends the run)
-// or memory runs short.
+// or its files have more extensions than it has totals for, or memory
+// runs short.
 void lay_out_part(void* context, file_part& part)
 {
     const report_queue& report = *static_cast<const report_queue*>(context);
@@ -207,20 +236,23 @@ void lay_out_part(void* context, file_part& part)
     try {
         thread_local std::vector<written_file> files;
         files.clear();
-        part.by_extension.assign(report.extensions.size(), run_totals{});
         for (std::size_t i = 0; i < part.count; ++i) {
             const file_job& job = part.files[i];
             if (job.not_a_file) continue;
             const int extension = matched_extension(report, part.names[i]);
+            run_totals* of_extension = nullptr;
+            if (!part_extension_totals(part, extension, of_extension)) {
+                clear_part_totals(part);
+                return;
+            }
             files.push_back(file_to_write(report, part.names[i], job, part.rows, extension));
-            add_file_to_totals(part.totals, part.by_extension, part.bytes_read, job, extension);
+            add_file_to_totals(part.totals, of_extension, part.bytes_read, job);
         }
         static const std::vector<std::string> no_path;
         lay_out_files(report.writer, part.path ? *part.path : no_path, files.data(), files.size(), part.layout);
         part.laid = true;
     } catch (const std::bad_alloc&) {
-        part.totals = run_totals{};
-        part.bytes_read = 0;
+        clear_part_totals(part);
         renew_exception_reserve();
     }
 }
