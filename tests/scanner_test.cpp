@@ -255,6 +255,34 @@ TEST(line_scanner, random_inputs_agree_with_rule_list)
     }
 }
 
+// More lines and default-rule bytes than one batch of a scan holds (512
+// entries), so that a scan hands its entries over in several batches within
+// one block: each path whole and in pieces, against the rule-list interpreter.
+TEST(line_scanner, more_entries_than_a_batch_holds)
+{
+    const char* const lines[] = {"x\n", "\n", "{\n", "// c\n", "/* c */\n", "a\r\r\n", "\"s\n", "x /* c\n*/\n"};
+    std::mt19937 random(512);
+    for (int round = 0; round < 6; ++round) {
+        std::string input;
+        for (int line = 0; line < 1500 + round * 300; ++line) input += lines[random() % std::size(lines)];
+        const reference_outcome reference = reference_scan(input);
+        ASSERT_GT(reference.tokens.size() + reference.default_rule_bytes.size(), std::size_t{3 * 512});
+        for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+            const scan_outcome plain = scan_memory(input, scan_path::plain, piece);
+            ASSERT_EQ(token_names(plain.tokens), token_names(reference.tokens)) << "plain, pieces of " << piece;
+            ASSERT_EQ(plain.default_rule_bytes, reference.default_rule_bytes) << "plain, pieces of " << piece;
+            for (scan_width width : scan_widths_here()) {
+                const scan_outcome fast = scan_memory(input, scan_path::fast, piece, width);
+                ASSERT_EQ(token_names(fast.tokens), token_names(reference.tokens))
+                    << scan_width_name(width) << ", pieces of " << piece;
+                ASSERT_EQ(fast.default_rule_bytes, reference.default_rule_bytes)
+                    << scan_width_name(width) << ", pieces of " << piece;
+            }
+            ASSERT_TRUE(counting_widths_agree(input, reference.tokens, reference.default_rule_bytes, piece));
+        }
+    }
+}
+
 // Runs of short lines, so that a stretch of the code-lines run holds many
 // line ends: its first line starts in the state that the text before it
 // leaves (after code, a brace, a closed comment, code and a closed comment,
