@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "scanner/line_tokens.h"
 #include "scanner/scan_memory.h"
 #include "scanner/scan_width.h"
 
@@ -163,26 +162,15 @@ const std::vector<std::string>& tree_files(std::size_t which)
     return files;
 }
 
-// Counts the lines of a text as the program does: the fast path through a
-// file's scan (the counting form), the plain one through the scan driver.
+// Counts the lines of a text through a file's scan, as the program does: the
+// fast path in its counting form, or the plain path in its place.
 long long count_lines(const std::string& text, scan_path path, scan_width width)
 {
-    if (path == scan_path::fast) {
-        const counted_lines counted = count_memory(text, 0, width);
-        long long lines = 0;
-        for (int kind = 1; kind < 10; ++kind) lines += counted.lines.of_kind[kind];
-        return lines;
-    }
-    memory_blocks blocks = make_memory_blocks(text);
-    scan_driver driver = make_scan_driver(memory_source(blocks), path, width);
+    const counted_lines counted =
+        count_memory(text, 0, path == scan_path::fast ? fast_scanner_for(width) : scan_plain_batch);
     long long lines = 0;
-    for (;;) {
-        const int entry = next_scan_entry(driver);
-        if (entry > 0) {
-            lines += line_kind(entry) != 0;
-            if (is_end_token(entry)) return lines;
-        }
-    }
+    for (int kind = 1; kind < 10; ++kind) lines += counted.lines.of_kind[kind];
+    return lines;
 }
 
 long long memchr_line_ends(const std::string& text)

@@ -12,7 +12,6 @@
 #include "fast_widths.h"
 #include "pipeline/file_count.h"
 #include "reference_scanner.h"
-#include "scanner/line_scanner.h"
 #include "scanner/line_tokens.h"
 #include "scanner/scan_memory.h"
 #include "scanner/scan_width.h"
@@ -256,6 +255,34 @@ TEST(line_scanner, random_inputs_agree_with_rule_list)
     }
 }
 
+// More lines and default-rule bytes than one batch of a scan holds (512
+// entries), so that a scan hands its entries over in several batches within
+// one block: each path whole and in pieces, against the rule-list interpreter.
+TEST(line_scanner, more_entries_than_a_batch_holds)
+{
+    const char* const lines[] = {"x\n", "\n", "{\n", "// c\n", "/* c */\n", "a\r\r\n", "\"s\n", "x /* c\n*/\n"};
+    std::mt19937 random(512);
+    for (int round = 0; round < 6; ++round) {
+        std::string input;
+        for (int line = 0; line < 1500 + round * 300; ++line) input += lines[random() % std::size(lines)];
+        const reference_outcome reference = reference_scan(input);
+        ASSERT_GT(reference.tokens.size() + reference.default_rule_bytes.size(), std::size_t{3 * 512});
+        for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+            const scan_outcome plain = scan_memory(input, scan_path::plain, piece);
+            ASSERT_EQ(token_names(plain.tokens), token_names(reference.tokens)) << "plain, pieces of " << piece;
+            ASSERT_EQ(plain.default_rule_bytes, reference.default_rule_bytes) << "plain, pieces of " << piece;
+            for (scan_width width : scan_widths_here()) {
+                const scan_outcome fast = scan_memory(input, scan_path::fast, piece, width);
+                ASSERT_EQ(token_names(fast.tokens), token_names(reference.tokens))
+                    << scan_width_name(width) << ", pieces of " << piece;
+                ASSERT_EQ(fast.default_rule_bytes, reference.default_rule_bytes)
+                    << scan_width_name(width) << ", pieces of " << piece;
+            }
+            ASSERT_TRUE(counting_widths_agree(input, reference.tokens, reference.default_rule_bytes, piece));
+        }
+    }
+}
+
 // Runs of short lines, so that a stretch of the code-lines run holds many
 // line ends: its first line starts in the state that the text before it
 // leaves (after code, a brace, a closed comment, code and a closed comment,
@@ -391,41 +418,35 @@ TEST(line_scanner, lines_after_a_comment_over_a_window_end_agree_with_the_plain_
 
 namespace {
 
-// The tokens of an input, one call each, and the default rule's bytes.
+// The lines of an input by kind, its end code and the default rule's bytes.
 struct token_count {
     std::int64_t lines_of_kind[10] = {};
     long long default_rule_bytes = 0;
     int end = 0;
 };
 
-// The input in blocks of the size files are read in.
+// The input in blocks of the size files are read in, through a file's scan
+// in the token form, every token counted as it comes.
 token_count count_by_tokens(const std::string& input)
 {
     token_count counted;
-    memory_blocks blocks = make_memory_blocks(input, file_block_size);
-    scan_driver driver = make_scan_driver(memory_source(blocks));
-    for (;;) {
-        const int token = next_scan_entry(driver);
-        if (token == SCAN_READ_FAILED) return counted;
-        if (token == SCAN_DEFAULT_RULE) {
-            ++counted.default_rule_bytes;
-            continue;
-        }
+    const scan_outcome outcome = scan_memory(input, scan_path::fast, file_block_size);
+    for (int token : outcome.tokens) {
         ++counted.lines_of_kind[line_kind(token)];
-        if (is_end_token(token)) {
-            counted.end = token;
-            return counted;
-        }
+        if (is_end_token(token)) counted.end = token;
     }
+    counted.default_rule_bytes = static_cast<long long>(outcome.default_rule_bytes.size());
+    return counted;
 }
 
+// The same blocks through a file's scan as the program counts (the counting form).
 token_count count_in_one_pass(const std::string& input)
 {
     token_count counted;
-    memory_blocks blocks = make_memory_blocks(input, file_block_size);
-    line_scanner scanner(memory_source(blocks));
-    counted.end = scanner.count_lines(counted.lines_of_kind);
-    counted.default_rule_bytes = scanner.default_rule_bytes();
+    const counted_lines lines = count_memory(input, file_block_size);
+    for (int kind = 0; kind < 10; ++kind) counted.lines_of_kind[kind] = lines.lines.of_kind[kind];
+    counted.end = lines.end;
+    counted.default_rule_bytes = lines.default_rule_bytes;
     return counted;
 }
 

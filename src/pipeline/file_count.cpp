@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "scanner/line_scanner.h"
+#include "scanner/file_scan.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/file_ring.h"
-#include "scanner/line_scanner.h"
+#include "scanner/file_scan.h"
 
 namespace {
 

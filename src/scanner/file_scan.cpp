@@ -15,6 +15,7 @@ void feed(file_scan& scan, const unsigned char* begin, const unsigned char* end)
     scan_batch found;
     while (begin < end) {
         scan.fast(scan.scan, begin, end, found);
+        if (scan.entries.take) scan.entries.take(scan.entries.context, found.entries, found.count);
         // What was found is line tokens (1 to 9) and the default rule's bytes.
         for (int i = 0; i < found.count; ++i) {
             const int entry = found.entries[i];
@@ -35,6 +36,7 @@ int finish(file_scan& scan)
         const int token = scan_end_of_input(scan.scan);
         const unsigned kind = static_cast<unsigned>(line_kind(token));
         if (kind < 10) ++scan.lines.of_kind[kind];
+        if (scan.entries.take) scan.entries.take(scan.entries.context, &token, 1);
         if (is_end_token(token)) return token;
     }
 }

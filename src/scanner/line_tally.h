@@ -24,7 +24,7 @@ struct run_totals {
 };
 
 // The lines of a file by kind (line_kind: 1 to 9, 0 for the end code), as
-// the scanner counts them (line_scanner::count_lines): one increment a line
+// a file's scan counts them (file_scan.h: feed and finish): one increment a line
 // rather than one for every counter the line adds to. tally_of turns them
 // into the file's tally at its end.
 struct line_kind_counts {

@@ -30,6 +30,17 @@ int scan_plain(scan_state& scan, const unsigned char*& position, const unsigned 
     return SCAN_NEED_INPUT;
 }
 
+void scan_plain_batch(scan_state& scan, const unsigned char*& position, const unsigned char* end, scan_batch& batch)
+{
+    batch.count = 0;
+    for (std::int64_t& lines : batch.counted) lines = 0;
+    while (batch.count < scan_batch::capacity) {
+        const int result = scan_plain(scan, position, end);
+        if (result == SCAN_NEED_INPUT) return;
+        batch.entries[batch.count++] = result;
+    }
+}
+
 int scan_end_of_input(scan_state& scan)
 {
     if (is_cpp_comment_state(scan.state) && scan.cpp_seen_cr) {

@@ -53,6 +53,11 @@ fast_scanner fast_scanner_for(scan_width width);
 // stays empty), for whoever needs the token stream.
 fast_scanner fast_token_scanner_for(scan_width width);
 
+// The plain path in the fast path's shape, so that a file's scan can run it
+// in place of a fast form: empties the batch, then enters every token and
+// default-rule byte in order until the input is used up or the batch is full.
+void scan_plain_batch(scan_state& scan, const unsigned char*& position, const unsigned char* end, scan_batch& batch);
+
 // No input remains: returns the end-of-input token of the current state and
 // moves to FILE_START (or, for a C++ comment that a CR ended, returns its line
 // token and moves to the state reached after that CR).
