@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "file_count.h"
 #include "platform/file_ring.h"
 #include "scanner/line_scanner.h"
 
