@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -46,18 +47,25 @@ constexpr std::size_t large_blocks_size = large_blocks * large_block_size;
 // the file is counted with the blocking calls.
 constexpr int tries_of_a_read = 3;
 
+// Where a slot's file is, and what it has in flight.
+enum class slot_state {
+    free,           // no file
+    opening,        // its open and first read
+    reading_first,  // a further read into its first block, never waiting: what the file is is not asked yet
+    asking,         // the question of what the file is
+    reading,        // a regular file of scan.size bytes: a further read
+    parked,         // a regular file, waiting for a large block: nothing in flight
+};
+
 // One file in flight: its job, the scan its blocks are fed into, and where its reads go.
 struct ring_slot {
     file_job* job = nullptr;
+    slot_state state = slot_state::free;
     file_scan scan;
     unsigned char* block = nullptr;
     std::size_t block_size = 0;
     int large = -1;             // the large block it reads into, or -1
     std::size_t asked = 0;      // bytes the read in flight asks for
-    bool reading_on = false;    // past its open and first read
-    bool parked = false;        // reading on, and waiting for a large block: no request in flight
-    bool asking = false;        // what is in flight is the question of what the file is
-    bool known = false;         // the answer came: a regular file of scan.size bytes
     bool first_failed = false;  // its first read failed: read again once it is known
     int tries = 0;              // of its read now in flight
 };
@@ -148,7 +156,7 @@ bool read_on(ring_reader& reader, unsigned slot)
 {
     ring_slot& s = reader.slots[slot];
     const auto fed = static_cast<std::size_t>(s.scan.bytes_read);
-    if (!s.known) {
+    if (s.state == slot_state::reading_first) {
         s.asked = first_block_size - fed;
         return platform_ring_read_more(reader.ring, slot, first_block(reader, slot), s.asked, s.scan.bytes_read, false);
     }
@@ -165,7 +173,7 @@ bool read_on(ring_reader& reader, unsigned slot)
 // Asks what the slot's file is, of what the slot opened.
 bool ask_file(ring_reader& reader, unsigned slot)
 {
-    reader.slots[slot].asking = true;
+    reader.slots[slot].state = slot_state::asking;
     return platform_ring_ask_file(reader.ring, slot);
 }
 
@@ -205,7 +213,7 @@ bool take_first_read(ring_reader& reader, const ring_outcome& outcome, unsigned 
     }
     if (outcome.bytes > static_cast<long>(first_block_size)) return false;
     clear_job_results(job);
-    s.reading_on = true;
+    s.state = slot_state::reading_first;
     s.tries = 1;
     if (outcome.bytes > 0) {
         const unsigned char* const bytes = first_block(reader, slot);
@@ -224,7 +232,6 @@ bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char
 {
     const unsigned slot = outcome.slot;
     ring_slot& s = reader.slots[slot];
-    s.asking = false;
     if (outcome.type == ring_file_type::other) {
         leave_out(reader, slot, jobs);
         return true;
@@ -233,7 +240,7 @@ bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char
         count_blocking(reader, slot, buffer, jobs);  // the system cannot say: the blocking calls ask what they open
         return true;
     }
-    s.known = true;
+    s.state = slot_state::reading;
     s.scan.size = outcome.size;
     if (s.scan.bytes_read >= s.scan.size && !s.first_failed) {
         finish_slot(reader, slot, jobs);
@@ -241,7 +248,7 @@ bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char
     }
     // No large block is free only once they are had: without them, read_on reads on in the first block.
     if (bytes_to_read(s.scan, large_block_size) > first_block_size && reader.free_large_count == 0) {
-        s.parked = true;
+        s.state = slot_state::parked;
         reader.parked[reader.parked_count++] = slot;
         return true;
     }
@@ -254,7 +261,7 @@ bool read_on_parked(ring_reader& reader)
     unsigned resumed = 0;
     while (resumed < reader.parked_count && reader.free_large_count > 0) {
         const unsigned slot = reader.parked[resumed++];
-        reader.slots[slot].parked = false;
+        reader.slots[slot].state = slot_state::reading;
         if (!read_on(reader, slot)) return false;
     }
     std::copy(reader.parked + resumed, reader.parked + reader.parked_count, reader.parked);
@@ -268,8 +275,9 @@ bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigne
     const unsigned slot = outcome.slot;
     ring_slot& s = reader.slots[slot];
     if (!outcome.opened || outcome.bytes > static_cast<long>(s.asked)) return false;
+    const bool known = s.state == slot_state::reading;
     if (outcome.bytes < 0) {
-        if (!s.known) return ask_file(reader, slot);  // it would wait, or failed: what is it?
+        if (!known) return ask_file(reader, slot);  // it would wait, or failed: what is it?
         if (tried_again_later(outcome.error) && s.tries < tries_of_a_read) {
             s.tries += 1;
             return read_on(reader, slot);
@@ -278,14 +286,14 @@ bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigne
         return true;
     }
     const auto count = static_cast<std::size_t>(outcome.bytes);
-    const unsigned char* const bytes = s.known ? s.block : first_block(reader, slot);
+    const unsigned char* const bytes = known ? s.block : first_block(reader, slot);
     feed(s.scan, bytes, bytes + count);
     if (read_ends_file(s.scan, count)) {
         finish_slot(reader, slot, jobs);
         return true;
     }
     s.tries = 1;
-    if (!s.known && static_cast<std::size_t>(s.scan.bytes_read) >= first_block_size) return ask_file(reader, slot);
+    if (!known && static_cast<std::size_t>(s.scan.bytes_read) >= first_block_size) return ask_file(reader, slot);
     return read_on(reader, slot);
 }
 
@@ -293,22 +301,23 @@ bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigne
 bool take_outcome(ring_reader& reader, const ring_outcome& outcome, unsigned char* buffer, job_feed jobs)
 {
     if (outcome.asked) return take_answer(reader, outcome, buffer, jobs);
-    if (reader.slots[outcome.slot].reading_on) return take_further_read(reader, outcome, buffer, jobs);
-    return take_first_read(reader, outcome, buffer, jobs);
+    if (reader.slots[outcome.slot].state == slot_state::opening) return take_first_read(reader, outcome, buffer, jobs);
+    return take_further_read(reader, outcome, buffer, jobs);
 }
 
 // Each slot in flight has one request at a time: a batch of outcomes makes
 // sense when each is for a slot in flight, and no slot has two.
 bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes, int given)
 {
-    unsigned seen = 0;
-    static_assert(files_in_flight <= 32, "a bit for each slot");
+    std::bitset<files_in_flight> seen;
     for (int i = 0; i < given; ++i) {
         const unsigned slot = outcomes[i].slot;
-        if (slot >= files_in_flight || !reader.slots[slot].job || reader.slots[slot].parked || (seen >> slot & 1u) ||
-            outcomes[i].asked != reader.slots[slot].asking)
+        if (slot >= files_in_flight || seen[slot]) return false;
+        const slot_state state = reader.slots[slot].state;
+        if (state == slot_state::free || state == slot_state::parked ||
+            outcomes[i].asked != (state == slot_state::asking))
             return false;
-        seen |= 1u << slot;
+        seen[slot] = true;
     }
     return true;
 }
@@ -333,6 +342,7 @@ bool start_next_file(ring_reader& reader, job_feed jobs, bool& failed)
     const unsigned slot = reader.free_slots[--reader.free_count];
     ring_slot& s = reader.slots[slot];
     s.job = job;
+    s.state = slot_state::opening;
     s.scan = make_file_scan();
     s.block = first_block(reader, slot);
     s.block_size = first_block_size;
