@@ -16,8 +16,17 @@ namespace {
 // Files in flight at once, and the first block each is read into: a small
 // source file fits whole (on /usr/include, nine in ten files are smaller),
 // and the first blocks of a thread's files in flight take 512 KiB, the large
-// blocks below 256 KiB more. More in flight gained nothing measurable on a
-// tree of tiny files.
+// blocks below 256 KiB more. Where the files are in memory, more in flight
+// cost more than they gained (64 at once took 1.03 to 1.10 times as long,
+// warm, on two processors and on 15).
+//
+// Where the reads wait on the device, the files in flight are what bounds
+// the run: every files_a_step first reads that would have waited (they
+// never wait: they fail with EAGAIN, and the file is read again once it is
+// known to be a regular file) add files_a_step slots, up to
+// most_files_in_flight. Their first blocks are smaller, 8 KiB (six in ten
+// files of /usr/include fit), and had when the depth first grows: a run
+// from memory never touches them (bench/README.md has the figures).
 //
 // What a file is, is decided by what the slot opened: the ring leaves out a
 // named pipe at its open, and a file whose reads do not show a regular
@@ -26,8 +35,12 @@ namespace {
 // asked is read no further than its first block, each read never waiting;
 // one asked is read no further than its size. A short read alone ends no
 // file: it ends at a read that gives nothing, or at the size asked.
-constexpr unsigned files_in_flight = 16;
-constexpr std::size_t first_block_size = 32 * 1024;
+constexpr unsigned files_at_first = 16;
+constexpr unsigned files_a_step = 16;
+constexpr unsigned most_files_in_flight = 64;
+constexpr std::size_t first_block_size = 32 * 1024;  // of the first files_at_first slots
+constexpr std::size_t deep_block_size = 8 * 1024;    // of the slots past them
+static_assert((most_files_in_flight - files_at_first) % files_a_step == 0, "the depth grows to its most in steps");
 
 // Files larger than their first block read on in blocks of the blocking
 // path's size, as many at once as there are of these; the others wait,
@@ -40,7 +53,8 @@ constexpr unsigned large_blocks = 2;
 constexpr std::size_t large_block_size = file_block_size;
 
 constexpr std::size_t block_alignment = 4096;
-constexpr std::size_t first_blocks_size = files_in_flight * first_block_size;
+constexpr std::size_t first_blocks_size = files_at_first * first_block_size;
+constexpr std::size_t deep_blocks_size = (most_files_in_flight - files_at_first) * deep_block_size;
 constexpr std::size_t large_blocks_size = large_blocks * large_block_size;
 
 // A further read that the system asks to be tried again is, this often; then
@@ -74,15 +88,20 @@ struct ring_slot {
 
 struct ring_reader {
     platform_file_ring* ring = nullptr;
-    unsigned char* blocks = nullptr;  // the first blocks
-    unsigned char* large = nullptr;   // the large blocks, once a larger file came
-    bool large_refused = false;       // there was no memory for them
-    ring_slot slots[files_in_flight];
-    unsigned free_slots[files_in_flight] = {};
+    unsigned char* blocks = nullptr;     // the first blocks of the first slots
+    unsigned char* deep = nullptr;       // those of the slots past them, once the depth grew
+    unsigned char* large = nullptr;      // the large blocks, once a larger file came
+    bool deep_refused = false;           // there was no memory for the deeper slots' blocks
+    bool large_refused = false;          // there was no memory for the large blocks
+    unsigned reads_that_would_wait = 0;  // first reads, since the depth last grew
+    unsigned table_slots = 0;            // the ring's table: the most the depth may grow to
+    unsigned depth = 0;                  // the slots in use
+    ring_slot slots[most_files_in_flight];
+    unsigned free_slots[most_files_in_flight] = {};
     unsigned free_count = 0;
     unsigned free_large[large_blocks] = {};
     unsigned free_large_count = 0;
-    unsigned parked[files_in_flight] = {};  // slots waiting for a large block, the first to wait first
+    unsigned parked[most_files_in_flight] = {};  // slots waiting for a large block, the first to wait first
     unsigned parked_count = 0;
     ring_reader* next_left = nullptr;  // on the list of readers whose blocks were left to the kernel
 };
@@ -93,7 +112,13 @@ namespace {
 // for the rest of the run: the memory is the kernel's to write into.
 std::atomic<ring_reader*> left_to_kernel{nullptr};
 
-unsigned char* first_block(ring_reader& reader, unsigned slot) { return reader.blocks + slot * first_block_size; }
+std::size_t first_size(unsigned slot) { return slot < files_at_first ? first_block_size : deep_block_size; }
+
+unsigned char* first_block(ring_reader& reader, unsigned slot)
+{
+    if (slot < files_at_first) return reader.blocks + slot * first_block_size;
+    return reader.deep + (slot - files_at_first) * deep_block_size;
+}
 
 unsigned char* large_block(ring_reader& reader, unsigned index) { return reader.large + index * large_block_size; }
 
@@ -157,11 +182,11 @@ bool read_on(ring_reader& reader, unsigned slot)
     ring_slot& s = reader.slots[slot];
     const auto fed = static_cast<std::size_t>(s.scan.bytes_read);
     if (s.state == slot_state::reading_first) {
-        s.asked = first_block_size - fed;
+        s.asked = first_size(slot) - fed;
         return platform_ring_read_more(reader.ring, slot, first_block(reader, slot), s.asked, s.scan.bytes_read, false);
     }
     const std::size_t left = bytes_to_read(s.scan, large_block_size);
-    if (s.large < 0 && left > first_block_size && reader.free_large_count > 0 && has_large_blocks(reader)) {
+    if (s.large < 0 && left > first_size(slot) && reader.free_large_count > 0 && has_large_blocks(reader)) {
         s.large = static_cast<int>(reader.free_large[--reader.free_large_count]);
         s.block = large_block(reader, static_cast<unsigned>(s.large));
         s.block_size = large_block_size;
@@ -185,6 +210,26 @@ void leave_out(ring_reader& reader, unsigned slot, job_feed jobs)
     clear_job_results(job);
     job.not_a_file = true;
     release(reader, slot, jobs);
+}
+
+// Slots from first up to last are free, the first of them to be taken first.
+void add_free_slots(ring_reader& reader, unsigned first, unsigned last)
+{
+    for (unsigned slot = last; slot > first; --slot) reader.free_slots[reader.free_count++] = slot - 1;
+}
+
+// files_a_step more slots, where the ring's table has them and their blocks can be had.
+void deepen(ring_reader& reader)
+{
+    reader.reads_that_would_wait = 0;
+    if (reader.depth + files_a_step > reader.table_slots) return;
+    if (!reader.deep && !reader.deep_refused) {
+        reader.deep = new_blocks(deep_blocks_size);
+        reader.deep_refused = !reader.deep;
+    }
+    if (!reader.deep) return;
+    add_free_slots(reader, reader.depth, reader.depth + files_a_step);
+    reader.depth += files_a_step;
 }
 
 // The outcome of a slot's open and first read. False when the ring failed.
@@ -211,7 +256,8 @@ bool take_first_read(ring_reader& reader, const ring_outcome& outcome, unsigned 
         leave_out(reader, slot, jobs);
         return true;
     }
-    if (outcome.bytes > static_cast<long>(first_block_size)) return false;
+    const std::size_t size = first_size(slot);
+    if (outcome.bytes > static_cast<long>(size)) return false;
     clear_job_results(job);
     s.state = slot_state::reading_first;
     s.tries = 1;
@@ -220,10 +266,11 @@ bool take_first_read(ring_reader& reader, const ring_outcome& outcome, unsigned 
         feed(s.scan, bytes, bytes + outcome.bytes);
     }
     s.first_failed = outcome.bytes < 0;
+    if (s.first_failed && outcome.error == EAGAIN && ++reader.reads_that_would_wait == files_a_step) deepen(reader);
     // Short: read on until a read gives nothing. Nothing read, a failed
     // read or a full block: what a device, a directory or a regular file
     // the kernel must first bring in would give.
-    if (outcome.bytes > 0 && static_cast<std::size_t>(outcome.bytes) < first_block_size) return read_on(reader, slot);
+    if (outcome.bytes > 0 && static_cast<std::size_t>(outcome.bytes) < size) return read_on(reader, slot);
     return ask_file(reader, slot);
 }
 
@@ -247,7 +294,7 @@ bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char
         return true;
     }
     // No large block is free only once they are had: without them, read_on reads on in the first block.
-    if (bytes_to_read(s.scan, large_block_size) > first_block_size && reader.free_large_count == 0) {
+    if (bytes_to_read(s.scan, large_block_size) > first_size(slot) && reader.free_large_count == 0) {
         s.state = slot_state::parked;
         reader.parked[reader.parked_count++] = slot;
         return true;
@@ -293,7 +340,7 @@ bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigne
         return true;
     }
     s.tries = 1;
-    if (!known && static_cast<std::size_t>(s.scan.bytes_read) >= first_block_size) return ask_file(reader, slot);
+    if (!known && static_cast<std::size_t>(s.scan.bytes_read) >= first_size(slot)) return ask_file(reader, slot);
     return read_on(reader, slot);
 }
 
@@ -309,10 +356,10 @@ bool take_outcome(ring_reader& reader, const ring_outcome& outcome, unsigned cha
 // sense when each is for a slot in flight, and no slot has two.
 bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes, int given)
 {
-    std::bitset<files_in_flight> seen;
+    std::bitset<most_files_in_flight> seen;
     for (int i = 0; i < given; ++i) {
         const unsigned slot = outcomes[i].slot;
-        if (slot >= files_in_flight || seen[slot]) return false;
+        if (slot >= reader.depth || seen[slot]) return false;
         const slot_state state = reader.slots[slot].state;
         if (state == slot_state::free || state == slot_state::parked ||
             outcomes[i].asked != (state == slot_state::asking))
@@ -327,7 +374,7 @@ bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes
 bool give_up_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 {
     reader.parked_count = 0;
-    for (unsigned slot = 0; slot < files_in_flight; ++slot)
+    for (unsigned slot = 0; slot < reader.depth; ++slot)
         if (reader.slots[slot].job) count_blocking(reader, slot, buffer, jobs);
     return false;
 }
@@ -337,7 +384,7 @@ bool give_up_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 // could not take it.
 bool start_next_file(ring_reader& reader, job_feed jobs, bool& failed)
 {
-    file_job* const job = jobs.take(jobs.context, files_in_flight - reader.free_count);
+    file_job* const job = jobs.take(jobs.context, reader.depth - reader.free_count);
     if (!job) return false;
     const unsigned slot = reader.free_slots[--reader.free_count];
     ring_slot& s = reader.slots[slot];
@@ -345,9 +392,9 @@ bool start_next_file(ring_reader& reader, job_feed jobs, bool& failed)
     s.state = slot_state::opening;
     s.scan = make_file_scan();
     s.block = first_block(reader, slot);
-    s.block_size = first_block_size;
-    s.asked = first_block_size;
-    failed = !platform_ring_read_file(reader.ring, slot, job->directory, job->name, s.block, first_block_size);
+    s.block_size = first_size(slot);
+    s.asked = s.block_size;
+    failed = !platform_ring_read_file(reader.ring, slot, job->directory, job->name, s.block, s.block_size);
     return !failed;
 }
 
@@ -358,13 +405,20 @@ ring_reader* open_ring_reader()
     auto* reader = new (std::nothrow) ring_reader;
     if (!reader) return nullptr;
     reader->blocks = new_blocks(first_blocks_size);
-    reader->ring = reader->blocks ? platform_open_file_ring(files_in_flight) : nullptr;
+    // The table is registered whole at the start, and its slots are no
+    // descriptors of the process's; the system refuses a table longer than
+    // the limit on descriptors, and then one of the first slots alone is had.
+    for (const unsigned slots : {most_files_in_flight, files_at_first}) {
+        if (reader->ring || !reader->blocks) break;
+        reader->ring = platform_open_file_ring(slots);
+        reader->table_slots = slots;
+    }
     if (!reader->ring) {
         close_ring_reader(reader);
         return nullptr;
     }
-    for (unsigned slot = 0; slot < files_in_flight; ++slot) reader->free_slots[slot] = files_in_flight - 1 - slot;
-    reader->free_count = files_in_flight;
+    add_free_slots(*reader, 0, files_at_first);
+    reader->depth = files_at_first;
     for (unsigned index = 0; index < large_blocks; ++index) reader->free_large[index] = index;
     reader->free_large_count = large_blocks;
     return reader;
@@ -388,22 +442,23 @@ void close_ring_reader(ring_reader* reader)
         return;
     }
     free_blocks(reader->blocks);
+    free_blocks(reader->deep);
     free_blocks(reader->large);
     delete reader;
 }
 
 bool read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 {
-    ring_outcome outcomes[files_in_flight];
+    ring_outcome outcomes[most_files_in_flight];
     for (;;) {
         // Fill the free slots with what waits, then take what completes.
         bool failed = false;
         while (reader.free_count > 0 && start_next_file(reader, jobs, failed)) {
         }
         if (failed || !read_on_parked(reader)) return give_up_ring(reader, buffer, jobs);
-        if (reader.free_count == files_in_flight) return true;
+        if (reader.free_count == reader.depth) return true;
         int error = 0;
-        const int given = platform_ring_outcomes(reader.ring, outcomes, static_cast<int>(files_in_flight), error);
+        const int given = platform_ring_outcomes(reader.ring, outcomes, static_cast<int>(reader.depth), error);
         if (given == 0 || !outcomes_make_sense(reader, outcomes, given)) return give_up_ring(reader, buffer, jobs);
         for (int i = 0; i < given; ++i)
             if (!take_outcome(reader, outcomes[i], buffer, jobs)) return give_up_ring(reader, buffer, jobs);
