@@ -7,12 +7,14 @@
 // whose extension after the last dot is c, cpp, cxx, h or hpp in any case.
 //
 // With "ring" as the third argument, each worker reads through an io_uring
-// of its own instead: 64 files in flight, each an openat_direct into a
-// registered descriptor, a read and a close_direct, linked, so that no file
-// touches the process's descriptor table; a file that fills its first
-// buffer is read to its end with plain reads.
+// of its own instead: 64 files in flight (or the fourth argument's count),
+// each an openat_direct into a registered descriptor, a read and a
+// close_direct, linked, so that no file touches the process's descriptor
+// table; a file that fills its first buffer is read to its end with plain
+// reads.
 //
-// Usage: line_end_floor [threads] [directory] [read|ring]; prints files and line ends.
+// Usage: line_end_floor [threads] [directory] [read|ring] [files in flight];
+// prints files and line ends.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -147,8 +149,7 @@ bool next_batch(work_queue& queue, std::vector<file_item>& batch, bool wait = tr
 
 #ifdef TALLYX_RING_FLOOR
 
-constexpr unsigned ring_files = 64;
-constexpr std::uint64_t not_a_slot = ring_files;
+unsigned ring_files = 64;
 
 void count_ring(work_queue& queue, std::atomic<long long>& files, std::atomic<long long>& lines)
 {
@@ -157,6 +158,7 @@ void count_ring(work_queue& queue, std::atomic<long long>& files, std::atomic<lo
         std::fprintf(stderr, "line_end_floor: no io_uring\n");
         std::exit(1);
     }
+    const std::uint64_t not_a_slot = ring_files;
     char* const buffers = static_cast<char*>(::operator new (block_size* ring_files, std::align_val_t{4096}));
     char* const rest = static_cast<char*>(::operator new (block_size, std::align_val_t{4096}));
     std::vector<file_item> batch, in_flight(ring_files);
@@ -265,6 +267,7 @@ int main(int argc, char** argv)
     if (argc > 3 && std::strcmp(argv[3], "ring") == 0) {
 #ifdef TALLYX_RING_FLOOR
         counter = count_ring;
+        if (argc > 4) ring_files = static_cast<unsigned>(std::max(1, std::atoi(argv[4])));
 #else
         std::fprintf(stderr, "line_end_floor: built without io_uring\n");
         return 1;

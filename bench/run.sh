@@ -13,7 +13,9 @@
 #      peak memory; two large files first and last against the same in the
 #      middle; one 64 MiB file; small runs; on two processors (taskset)
 #      tallyx at 1, 2 and 3 threads and the default against both floors at
-#      1 and 2 threads; a tree of 480 files of 1 MiB, the ring against the
+#      1 and 2 threads, and cold on the tiny tree the default against the
+#      io_uring floor with 16 and 64 files in flight; a tree of 480 files of
+#      1 MiB, the ring against the
 #      blocking calls, warm and cold;
 #   Every time is a wall time in seconds followed by the command's user and
 #   system CPU time, as (cpu user/system s).
@@ -236,6 +238,29 @@ if command -v taskset >/dev/null && [ "$cores" -ge 2 ]; then
              "(all: $ta s, cpu $ca s)"
         )
     done
+    # Cold, on the tiny tree: the default against the io_uring floor at 2
+    # threads with 16 and with 64 files in flight, in rotated rounds, each
+    # run after the files are evicted and, where this may (root), after the
+    # kernel's caches of names and inodes are dropped too.
+    (
+    cd "$work/tiny"
+    cold_commands=("taskset -c 0,1 '$tallyx' -s -c" "taskset -c 0,1 '$floor' 2 . ring 16" "taskset -c 0,1 '$floor' 2 . ring 64")
+    for drop in evicted dropped; do
+        [ "$drop" = dropped ] && ! [ -w /proc/sys/vm/drop_caches ] && continue
+        results=("" "" "")
+        for round in $(seq 0 $((runs - 1))); do
+            for i in 0 1 2; do
+                k=$(( (round + i) % 3 ))
+                if [ "$drop" = dropped ]; then sync; echo 3 >/proc/sys/vm/drop_caches; else evict; fi
+                results[k]+="$(time_once bash -c "${cold_commands[k]}")"$'\n'
+            done
+        done
+        read -r td cd_ t16 c16 t64 c64 < <(for i in 0 1 2; do printf '%s ' "$(printf '%s' "${results[i]}" | median_seconds)"; done; echo)
+        echo "-- two processors, tiny, cold ($drop): default: $td s (cpu $cd_ s)  io_uring floor at 2, 16 in flight:" \
+             "$t16 s (cpu $c16 s)  64 in flight: $t64 s (cpu $c64 s)  default/floor at 64: $(ratio "$td" "$t64")" \
+             " at 16: $(ratio "$td" "$t16")"
+    done
+    )
     read -r t_one c_one t_default c_default < <(rotated_medians "taskset -c 0 '$tallyx' -s -c" \
                                                                "TALLYX_THREADS=1 taskset -c 0 '$tallyx' -s -c")
     echo "-- one processor (taskset -c 0), include: default: $t_one s (cpu $c_one s)   one thread:" \

@@ -187,8 +187,9 @@ const fake_ring_record& fake_ring_seen() { return record; }
 platform_file_ring* platform_open_file_ring(unsigned slots)
 {
     std::lock_guard<std::mutex> kernel(fake_lock);
-    if (script.refuse || slots == 0) return nullptr;
+    if (script.refuse || slots == 0 || (script.most_slots != 0 && slots > script.most_slots)) return nullptr;
     auto* ring = new platform_file_ring;
+    record.table_slots = slots;
     ring->slots = slots;
     ring->descriptors.assign(slots, -1);
     ring->busy.assign(slots, false);
@@ -241,6 +242,7 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
     }
     if (!count_request(*ring)) return false;
     ring->busy[slot] = true;
+    record.slots_used = std::max(record.slots_used, slot + 1);
     ring->requests.push_back({slot, true, false, directory->descriptor, name, buffer, size, 0});
     return true;
 }

@@ -30,6 +30,8 @@ struct fake_ring_script {
     // is called. With close_waits, the close waits until then (10 s at most).
     bool hold_at_close = false;
     bool close_waits = false;
+    unsigned most_slots =
+        0;  // a ring with a longer table of slots is refused, as under a limit on descriptors (0: none)
 };
 
 // What the fake saw, since it was last reset.
@@ -39,8 +41,10 @@ struct fake_ring_record {
     int requests = 0;  // files and further reads queued
     int first_reads = 0;
     int further_reads = 0;
-    int asks = 0;            // questions of what a slot's file is
-    int most_in_flight = 0;  // requests in flight at a wait
+    int asks = 0;              // questions of what a slot's file is
+    int most_in_flight = 0;    // requests in flight at a wait
+    unsigned table_slots = 0;  // of the last ring opened
+    unsigned slots_used = 0;   // one past the highest slot a request was queued into
     int waits = 0;
     int misuses = 0;                  // a request against the contract: a busy slot, a slot with no open file
     int taken_at_close = 0;           // reads the kernel had taken and not completed when a ring closed

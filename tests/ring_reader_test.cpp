@@ -36,7 +36,8 @@ public:
         root_ = pattern;
         unsigned seed = 0;
         for (int round = 0; round < 2; ++round)
-            for (std::size_t size : {32767, 32768, 32769, 131071, 131072, 131073, 163839, 163840, 163841, 1 << 20, 0}) {
+            for (std::size_t size :
+                 {8191, 8192, 8193, 32767, 32768, 32769, 131071, 131072, 131073, 163839, 163840, 163841, 1 << 20, 0}) {
                 add("edge" + std::to_string(names.size()) + ".c", size, ++seed);
                 sizes.push_back(size);
             }
@@ -166,6 +167,20 @@ const ring_case ring_cases[] = {
      false},
     {"first_read_failed", with([](fake_ring_script& s) { s.first_read_error = EIO, s.first_read_error_every = 7; }),
      false},
+    // First reads that would wait: the files are read again once asked, and more are put in flight, in
+    // slots of smaller first blocks.
+    {"first_reads_would_wait",
+     with([](fake_ring_script& s) { s.first_read_error = EAGAIN, s.first_read_error_every = 2; }), false},
+    {"first_reads_would_wait_and_reads_cut_to_half",
+     with([](fake_ring_script& s) { s.first_read_error = EAGAIN, s.first_read_error_every = 3, s.halve_reads = true; }),
+     false},
+    {"first_reads_would_wait_and_further_reads_short",
+     with([](fake_ring_script& s) { s.first_read_error = EAGAIN, s.first_read_error_every = 1, s.further_cap = 1000; }),
+     false},
+    {"first_reads_would_wait_and_refused_late", with([](fake_ring_script& s) {
+         s.first_read_error = EAGAIN, s.first_read_error_every = 1, s.failing_queue = 300;
+     }),
+     true},
     {"refused_at_once", with([](fake_ring_script& s) { s.failing_queue = 1; }), true},
     {"refused_mid_file", with([](fake_ring_script& s) { s.failing_queue = 40; }), true},
     {"refused_late", with([](fake_ring_script& s) { s.failing_queue = 150; }), true},
@@ -245,6 +260,55 @@ TEST(ring_reader, reads_a_larger_file_on_among_the_others)
             further_reads += 1;
     }
     EXPECT_LE(seen.further_reads, 2 * further_reads);
+}
+
+// The files in flight: 16 while first reads find their files in memory, 16
+// more for every 16 first reads that would have waited, up to 64; the first
+// 16 alone where the ring could not have a longer table of slots.
+struct depth_case {
+    const char* name;
+    int would_wait_every;  // one first read in this many would wait (0: none)
+    unsigned most_slots;   // the longest table the system gives (0: any)
+    unsigned table_slots;  // of the ring opened
+    unsigned least_used;   // slots taken, at least and at most
+    unsigned most_used;
+};
+
+const depth_case depth_cases[] = {
+    {"from_memory", 0, 0, 64, 16, 16},
+    {"every_first_read_would_wait", 1, 0, 64, 64, 64},
+    {"one_first_read_in_eight_would_wait", 8, 0, 64, 32, 48},
+    {"a_table_of_the_first_slots_alone", 1, 63, 16, 16, 16},
+};
+
+TEST(ring_reader, puts_more_files_in_flight_while_first_reads_would_wait)
+{
+    const ring_tree tree;
+    job_list expected = make_jobs(tree, 1);
+    count_all(expected, read_path::blocking);
+    for (const depth_case& c : depth_cases)
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            fake_ring_script script;
+            script.seed = seed;
+            script.first_read_error = c.would_wait_every > 0 ? EAGAIN : 0;
+            script.first_read_error_every = c.would_wait_every;
+            script.most_slots = c.most_slots;
+            reset_fake_ring(script);
+            job_list run = make_jobs(tree, 3);
+            count_all(run, read_path::ring);
+            for (std::size_t i = 0; i < run.jobs.size(); ++i) {
+                EXPECT_EQ(run.times_counted[i], 1) << run.jobs[i]->name;
+                EXPECT_EQ(results(*run.jobs[i]), results(*expected.jobs[i % expected.jobs.size()]))
+                    << run.jobs[i]->name;
+            }
+            const fake_ring_record& seen = fake_ring_seen();
+            EXPECT_EQ(seen.misuses, 0) << seen.first_misuse;
+            EXPECT_EQ(seen.rings_opened, 1);
+            EXPECT_EQ(seen.table_slots, c.table_slots);
+            EXPECT_GE(seen.slots_used, c.least_used);
+            EXPECT_LE(seen.slots_used, c.most_used);
+        }
 }
 
 // A worker held up at the close of its failed ring (the kernel still holds

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "file_count.h"
+#include "job_feed.h"
 
 enum class read_path {
     blocking,  // open, read and close, one file at a time
@@ -37,18 +38,6 @@ struct file_reader {
 // blocking path.
 file_reader open_file_reader(unsigned char* buffer, read_choice choice);
 void close_file_reader(file_reader& reader);
-
-// Where a reader takes its jobs and hands them back counted. A reader that
-// holds jobs in flight says how many: the feed may then keep the waiting
-// jobs for other readers.
-struct job_feed {
-    file_job* (*take)(void* context, unsigned held);  // the next job, or nullptr when none is for it now
-    void (*counted)(void* context, file_job& job);    // the job is counted: done may be set
-    void* context;
-    // The reader is about to wait for what may take long, holding no job:
-    // the feed lets others count the jobs it would hand out next. May be null.
-    void (*let_go)(void* context) = nullptr;
-};
 
 // Counts the feed's jobs until it gives none and none is in flight.
 void read_jobs(file_reader& reader, job_feed feed);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "file_count.h"
 #include "platform/file_ring.h"
 #include "scanner/file_scan.h"
 
@@ -14,8 +16,17 @@ namespace {
 // Files in flight at once, and the first block each is read into: a small
 // source file fits whole (on /usr/include, nine in ten files are smaller),
 // and the first blocks of a thread's files in flight take 512 KiB, the large
-// blocks below 256 KiB more. More in flight gained nothing measurable on a
-// tree of tiny files.
+// blocks below 256 KiB more. Where the files are in memory, more in flight
+// cost more than they gained (64 at once took 1.03 to 1.10 times as long,
+// warm, on two processors and on 15).
+//
+// Where the reads wait on the device, the files in flight are what bounds
+// the run: every files_a_step first reads that would have waited (they
+// never wait: they fail with EAGAIN, and the file is read again once it is
+// known to be a regular file) add files_a_step slots, up to
+// most_files_in_flight. Their first blocks are smaller, 8 KiB (six in ten
+// files of /usr/include fit), and had when the depth first grows: a run
+// from memory never touches them (bench/README.md has the figures).
 //
 // What a file is, is decided by what the slot opened: the ring leaves out a
 // named pipe at its open, and a file whose reads do not show a regular
@@ -24,8 +35,12 @@ namespace {
 // asked is read no further than its first block, each read never waiting;
 // one asked is read no further than its size. A short read alone ends no
 // file: it ends at a read that gives nothing, or at the size asked.
-constexpr unsigned files_in_flight = 16;
-constexpr std::size_t first_block_size = 32 * 1024;
+constexpr unsigned files_at_first = 16;
+constexpr unsigned files_a_step = 16;
+constexpr unsigned most_files_in_flight = 64;
+constexpr std::size_t first_block_size = 32 * 1024;  // of the first files_at_first slots
+constexpr std::size_t deep_block_size = 8 * 1024;    // of the slots past them
+static_assert((most_files_in_flight - files_at_first) % files_a_step == 0, "the depth grows to its most in steps");
 
 // Files larger than their first block read on in blocks of the blocking
 // path's size, as many at once as there are of these; the others wait,
@@ -38,25 +53,33 @@ constexpr unsigned large_blocks = 2;
 constexpr std::size_t large_block_size = file_block_size;
 
 constexpr std::size_t block_alignment = 4096;
-constexpr std::size_t first_blocks_size = files_in_flight * first_block_size;
+constexpr std::size_t first_blocks_size = files_at_first * first_block_size;
+constexpr std::size_t deep_blocks_size = (most_files_in_flight - files_at_first) * deep_block_size;
 constexpr std::size_t large_blocks_size = large_blocks * large_block_size;
 
 // A further read that the system asks to be tried again is, this often; then
 // the file is counted with the blocking calls.
 constexpr int tries_of_a_read = 3;
 
+// Where a slot's file is, and what it has in flight.
+enum class slot_state {
+    free,           // no file
+    opening,        // its open and first read
+    reading_first,  // a further read into its first block, never waiting: what the file is is not asked yet
+    asking,         // the question of what the file is
+    reading,        // a regular file of scan.size bytes: a further read
+    parked,         // a regular file, waiting for a large block: nothing in flight
+};
+
 // One file in flight: its job, the scan its blocks are fed into, and where its reads go.
 struct ring_slot {
     file_job* job = nullptr;
+    slot_state state = slot_state::free;
     file_scan scan;
     unsigned char* block = nullptr;
     std::size_t block_size = 0;
     int large = -1;             // the large block it reads into, or -1
     std::size_t asked = 0;      // bytes the read in flight asks for
-    bool reading_on = false;    // past its open and first read
-    bool parked = false;        // reading on, and waiting for a large block: no request in flight
-    bool asking = false;        // what is in flight is the question of what the file is
-    bool known = false;         // the answer came: a regular file of scan.size bytes
     bool first_failed = false;  // its first read failed: read again once it is known
     int tries = 0;              // of its read now in flight
 };
@@ -65,15 +88,20 @@ struct ring_slot {
 
 struct ring_reader {
     platform_file_ring* ring = nullptr;
-    unsigned char* blocks = nullptr;  // the first blocks
-    unsigned char* large = nullptr;   // the large blocks, once a larger file came
-    bool large_refused = false;       // there was no memory for them
-    ring_slot slots[files_in_flight];
-    unsigned free_slots[files_in_flight] = {};
+    unsigned char* blocks = nullptr;     // the first blocks of the first slots
+    unsigned char* deep = nullptr;       // those of the slots past them, once the depth grew
+    unsigned char* large = nullptr;      // the large blocks, once a larger file came
+    bool deep_refused = false;           // there was no memory for the deeper slots' blocks
+    bool large_refused = false;          // there was no memory for the large blocks
+    unsigned reads_that_would_wait = 0;  // first reads, since the depth last grew
+    unsigned table_slots = 0;            // the ring's table: the most the depth may grow to
+    unsigned depth = 0;                  // the slots in use
+    ring_slot slots[most_files_in_flight];
+    unsigned free_slots[most_files_in_flight] = {};
     unsigned free_count = 0;
     unsigned free_large[large_blocks] = {};
     unsigned free_large_count = 0;
-    unsigned parked[files_in_flight] = {};  // slots waiting for a large block, the first to wait first
+    unsigned parked[most_files_in_flight] = {};  // slots waiting for a large block, the first to wait first
     unsigned parked_count = 0;
     ring_reader* next_left = nullptr;  // on the list of readers whose blocks were left to the kernel
 };
@@ -84,7 +112,13 @@ namespace {
 // for the rest of the run: the memory is the kernel's to write into.
 std::atomic<ring_reader*> left_to_kernel{nullptr};
 
-unsigned char* first_block(ring_reader& reader, unsigned slot) { return reader.blocks + slot * first_block_size; }
+std::size_t first_size(unsigned slot) { return slot < files_at_first ? first_block_size : deep_block_size; }
+
+unsigned char* first_block(ring_reader& reader, unsigned slot)
+{
+    if (slot < files_at_first) return reader.blocks + slot * first_block_size;
+    return reader.deep + (slot - files_at_first) * deep_block_size;
+}
 
 unsigned char* large_block(ring_reader& reader, unsigned index) { return reader.large + index * large_block_size; }
 
@@ -147,12 +181,12 @@ bool read_on(ring_reader& reader, unsigned slot)
 {
     ring_slot& s = reader.slots[slot];
     const auto fed = static_cast<std::size_t>(s.scan.bytes_read);
-    if (!s.known) {
-        s.asked = first_block_size - fed;
+    if (s.state == slot_state::reading_first) {
+        s.asked = first_size(slot) - fed;
         return platform_ring_read_more(reader.ring, slot, first_block(reader, slot), s.asked, s.scan.bytes_read, false);
     }
     const std::size_t left = bytes_to_read(s.scan, large_block_size);
-    if (s.large < 0 && left > first_block_size && reader.free_large_count > 0 && has_large_blocks(reader)) {
+    if (s.large < 0 && left > first_size(slot) && reader.free_large_count > 0 && has_large_blocks(reader)) {
         s.large = static_cast<int>(reader.free_large[--reader.free_large_count]);
         s.block = large_block(reader, static_cast<unsigned>(s.large));
         s.block_size = large_block_size;
@@ -164,7 +198,7 @@ bool read_on(ring_reader& reader, unsigned slot)
 // Asks what the slot's file is, of what the slot opened.
 bool ask_file(ring_reader& reader, unsigned slot)
 {
-    reader.slots[slot].asking = true;
+    reader.slots[slot].state = slot_state::asking;
     return platform_ring_ask_file(reader.ring, slot);
 }
 
@@ -176,6 +210,26 @@ void leave_out(ring_reader& reader, unsigned slot, job_feed jobs)
     clear_job_results(job);
     job.not_a_file = true;
     release(reader, slot, jobs);
+}
+
+// Slots from first up to last are free, the first of them to be taken first.
+void add_free_slots(ring_reader& reader, unsigned first, unsigned last)
+{
+    for (unsigned slot = last; slot > first; --slot) reader.free_slots[reader.free_count++] = slot - 1;
+}
+
+// files_a_step more slots, where the ring's table has them and their blocks can be had.
+void deepen(ring_reader& reader)
+{
+    reader.reads_that_would_wait = 0;
+    if (reader.depth + files_a_step > reader.table_slots) return;
+    if (!reader.deep && !reader.deep_refused) {
+        reader.deep = new_blocks(deep_blocks_size);
+        reader.deep_refused = !reader.deep;
+    }
+    if (!reader.deep) return;
+    add_free_slots(reader, reader.depth, reader.depth + files_a_step);
+    reader.depth += files_a_step;
 }
 
 // The outcome of a slot's open and first read. False when the ring failed.
@@ -202,19 +256,21 @@ bool take_first_read(ring_reader& reader, const ring_outcome& outcome, unsigned 
         leave_out(reader, slot, jobs);
         return true;
     }
-    if (outcome.bytes > static_cast<long>(first_block_size)) return false;
+    const std::size_t size = first_size(slot);
+    if (outcome.bytes > static_cast<long>(size)) return false;
     clear_job_results(job);
-    s.reading_on = true;
+    s.state = slot_state::reading_first;
     s.tries = 1;
     if (outcome.bytes > 0) {
         const unsigned char* const bytes = first_block(reader, slot);
         feed(s.scan, bytes, bytes + outcome.bytes);
     }
     s.first_failed = outcome.bytes < 0;
+    if (s.first_failed && outcome.error == EAGAIN && ++reader.reads_that_would_wait == files_a_step) deepen(reader);
     // Short: read on until a read gives nothing. Nothing read, a failed
     // read or a full block: what a device, a directory or a regular file
     // the kernel must first bring in would give.
-    if (outcome.bytes > 0 && static_cast<std::size_t>(outcome.bytes) < first_block_size) return read_on(reader, slot);
+    if (outcome.bytes > 0 && static_cast<std::size_t>(outcome.bytes) < size) return read_on(reader, slot);
     return ask_file(reader, slot);
 }
 
@@ -223,7 +279,6 @@ bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char
 {
     const unsigned slot = outcome.slot;
     ring_slot& s = reader.slots[slot];
-    s.asking = false;
     if (outcome.type == ring_file_type::other) {
         leave_out(reader, slot, jobs);
         return true;
@@ -232,15 +287,15 @@ bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char
         count_blocking(reader, slot, buffer, jobs);  // the system cannot say: the blocking calls ask what they open
         return true;
     }
-    s.known = true;
+    s.state = slot_state::reading;
     s.scan.size = outcome.size;
     if (s.scan.bytes_read >= s.scan.size && !s.first_failed) {
         finish_slot(reader, slot, jobs);
         return true;
     }
     // No large block is free only once they are had: without them, read_on reads on in the first block.
-    if (bytes_to_read(s.scan, large_block_size) > first_block_size && reader.free_large_count == 0) {
-        s.parked = true;
+    if (bytes_to_read(s.scan, large_block_size) > first_size(slot) && reader.free_large_count == 0) {
+        s.state = slot_state::parked;
         reader.parked[reader.parked_count++] = slot;
         return true;
     }
@@ -253,7 +308,7 @@ bool read_on_parked(ring_reader& reader)
     unsigned resumed = 0;
     while (resumed < reader.parked_count && reader.free_large_count > 0) {
         const unsigned slot = reader.parked[resumed++];
-        reader.slots[slot].parked = false;
+        reader.slots[slot].state = slot_state::reading;
         if (!read_on(reader, slot)) return false;
     }
     std::copy(reader.parked + resumed, reader.parked + reader.parked_count, reader.parked);
@@ -267,8 +322,9 @@ bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigne
     const unsigned slot = outcome.slot;
     ring_slot& s = reader.slots[slot];
     if (!outcome.opened || outcome.bytes > static_cast<long>(s.asked)) return false;
+    const bool known = s.state == slot_state::reading;
     if (outcome.bytes < 0) {
-        if (!s.known) return ask_file(reader, slot);  // it would wait, or failed: what is it?
+        if (!known) return ask_file(reader, slot);  // it would wait, or failed: what is it?
         if (tried_again_later(outcome.error) && s.tries < tries_of_a_read) {
             s.tries += 1;
             return read_on(reader, slot);
@@ -277,14 +333,14 @@ bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigne
         return true;
     }
     const auto count = static_cast<std::size_t>(outcome.bytes);
-    const unsigned char* const bytes = s.known ? s.block : first_block(reader, slot);
+    const unsigned char* const bytes = known ? s.block : first_block(reader, slot);
     feed(s.scan, bytes, bytes + count);
     if (read_ends_file(s.scan, count)) {
         finish_slot(reader, slot, jobs);
         return true;
     }
     s.tries = 1;
-    if (!s.known && static_cast<std::size_t>(s.scan.bytes_read) >= first_block_size) return ask_file(reader, slot);
+    if (!known && static_cast<std::size_t>(s.scan.bytes_read) >= first_size(slot)) return ask_file(reader, slot);
     return read_on(reader, slot);
 }
 
@@ -292,22 +348,23 @@ bool take_further_read(ring_reader& reader, const ring_outcome& outcome, unsigne
 bool take_outcome(ring_reader& reader, const ring_outcome& outcome, unsigned char* buffer, job_feed jobs)
 {
     if (outcome.asked) return take_answer(reader, outcome, buffer, jobs);
-    if (reader.slots[outcome.slot].reading_on) return take_further_read(reader, outcome, buffer, jobs);
-    return take_first_read(reader, outcome, buffer, jobs);
+    if (reader.slots[outcome.slot].state == slot_state::opening) return take_first_read(reader, outcome, buffer, jobs);
+    return take_further_read(reader, outcome, buffer, jobs);
 }
 
 // Each slot in flight has one request at a time: a batch of outcomes makes
 // sense when each is for a slot in flight, and no slot has two.
 bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes, int given)
 {
-    unsigned seen = 0;
-    static_assert(files_in_flight <= 32, "a bit for each slot");
+    std::bitset<most_files_in_flight> seen;
     for (int i = 0; i < given; ++i) {
         const unsigned slot = outcomes[i].slot;
-        if (slot >= files_in_flight || !reader.slots[slot].job || reader.slots[slot].parked || (seen >> slot & 1u) ||
-            outcomes[i].asked != reader.slots[slot].asking)
+        if (slot >= reader.depth || seen[slot]) return false;
+        const slot_state state = reader.slots[slot].state;
+        if (state == slot_state::free || state == slot_state::parked ||
+            outcomes[i].asked != (state == slot_state::asking))
             return false;
-        seen |= 1u << slot;
+        seen[slot] = true;
     }
     return true;
 }
@@ -317,7 +374,7 @@ bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes
 bool give_up_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 {
     reader.parked_count = 0;
-    for (unsigned slot = 0; slot < files_in_flight; ++slot)
+    for (unsigned slot = 0; slot < reader.depth; ++slot)
         if (reader.slots[slot].job) count_blocking(reader, slot, buffer, jobs);
     return false;
 }
@@ -327,16 +384,17 @@ bool give_up_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 // could not take it.
 bool start_next_file(ring_reader& reader, job_feed jobs, bool& failed)
 {
-    file_job* const job = jobs.take(jobs.context, files_in_flight - reader.free_count);
+    file_job* const job = jobs.take(jobs.context, reader.depth - reader.free_count);
     if (!job) return false;
     const unsigned slot = reader.free_slots[--reader.free_count];
     ring_slot& s = reader.slots[slot];
     s.job = job;
+    s.state = slot_state::opening;
     s.scan = make_file_scan();
     s.block = first_block(reader, slot);
-    s.block_size = first_block_size;
-    s.asked = first_block_size;
-    failed = !platform_ring_read_file(reader.ring, slot, job->directory, job->name, s.block, first_block_size);
+    s.block_size = first_size(slot);
+    s.asked = s.block_size;
+    failed = !platform_ring_read_file(reader.ring, slot, job->directory, job->name, s.block, s.block_size);
     return !failed;
 }
 
@@ -347,13 +405,20 @@ ring_reader* open_ring_reader()
     auto* reader = new (std::nothrow) ring_reader;
     if (!reader) return nullptr;
     reader->blocks = new_blocks(first_blocks_size);
-    reader->ring = reader->blocks ? platform_open_file_ring(files_in_flight) : nullptr;
+    // The table is registered whole at the start, and its slots are no
+    // descriptors of the process's; the system refuses a table longer than
+    // the limit on descriptors, and then one of the first slots alone is had.
+    for (const unsigned slots : {most_files_in_flight, files_at_first}) {
+        if (reader->ring || !reader->blocks) break;
+        reader->ring = platform_open_file_ring(slots);
+        reader->table_slots = slots;
+    }
     if (!reader->ring) {
         close_ring_reader(reader);
         return nullptr;
     }
-    for (unsigned slot = 0; slot < files_in_flight; ++slot) reader->free_slots[slot] = files_in_flight - 1 - slot;
-    reader->free_count = files_in_flight;
+    add_free_slots(*reader, 0, files_at_first);
+    reader->depth = files_at_first;
     for (unsigned index = 0; index < large_blocks; ++index) reader->free_large[index] = index;
     reader->free_large_count = large_blocks;
     return reader;
@@ -377,22 +442,23 @@ void close_ring_reader(ring_reader* reader)
         return;
     }
     free_blocks(reader->blocks);
+    free_blocks(reader->deep);
     free_blocks(reader->large);
     delete reader;
 }
 
 bool read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 {
-    ring_outcome outcomes[files_in_flight];
+    ring_outcome outcomes[most_files_in_flight];
     for (;;) {
         // Fill the free slots with what waits, then take what completes.
         bool failed = false;
         while (reader.free_count > 0 && start_next_file(reader, jobs, failed)) {
         }
         if (failed || !read_on_parked(reader)) return give_up_ring(reader, buffer, jobs);
-        if (reader.free_count == files_in_flight) return true;
+        if (reader.free_count == reader.depth) return true;
         int error = 0;
-        const int given = platform_ring_outcomes(reader.ring, outcomes, static_cast<int>(files_in_flight), error);
+        const int given = platform_ring_outcomes(reader.ring, outcomes, static_cast<int>(reader.depth), error);
         if (given == 0 || !outcomes_make_sense(reader, outcomes, given)) return give_up_ring(reader, buffer, jobs);
         for (int i = 0; i < given; ++i)
             if (!take_outcome(reader, outcomes[i], buffer, jobs)) return give_up_ring(reader, buffer, jobs);

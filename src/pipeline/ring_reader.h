@@ -9,7 +9,9 @@
 // its start.
 #pragma once
 
-#include "file_reader.h"
+#include "job_feed.h"
+
+struct ring_reader;
 
 // A ring reader for the calling thread, or nullptr when the system gives no ring or memory is short.
 ring_reader* open_ring_reader();

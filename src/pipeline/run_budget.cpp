@@ -17,12 +17,13 @@ constexpr int walk_descriptors = 3;
 
 // What a counting thread takes of memory beside the walk's, rounded up: its
 // stack (256 KiB), its block (128 KiB), on the ring path its ring with the
-// first blocks of its files in flight (512 KiB) and, from its first larger
-// file, the large blocks (256 KiB), and the 256 files waiting for it with
-// their parts (some 64 KiB). Under a limit on memory, threads take no more
-// than a quarter of it between them: at 64 threads and a limit of 12 MB,
-// the threads and their files in waiting left the walk too little for a
-// tree that one thread counted within the limit.
+// first blocks of its first 16 files in flight (512 KiB), those of the 48
+// more it puts in flight once its reads wait on the device (384 KiB) and,
+// from its first larger file, the large blocks (256 KiB), and the 256 files
+// waiting for it with their parts (some 64 KiB): 1.6 MiB. Under a limit
+// on memory, threads take no more than a quarter of it between them: at 64
+// threads and a limit of 12 MB, the threads and their files in waiting left
+// the walk too little for a tree that one thread counted within the limit.
 constexpr unsigned long long memory_per_thread = 2ULL << 20;
 
 // A name listed ahead, with its string and its place in a list.
