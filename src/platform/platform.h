@@ -198,10 +198,25 @@ void platform_limit_thread_stacks(std::size_t bytes);
 // and no more than a CPU quota of its control group grants. At least 1.
 int platform_available_processors();
 
-// How many threads of other processes are running or waiting to run when
-// the run starts (the first call), as far as the system tells (0 where it
-// does not).
-int platform_threads_running_elsewhere();
+// What keeps the processors busy when the run starts, as far as the system
+// tells: read once, at the first call, so that the thread count and the
+// run's processors come from the same reading.
+struct processor_load {
+    // By processor number, whether the process may run on it (its affinity
+    // mask); empty where the system does not tell.
+    std::vector<bool> allowed;
+    // The most processors a CPU quota of the process's control group
+    // grants, rounded up; 0 for none.
+    int quota = 0;
+    // Threads of other processes running or waiting to run, on the whole
+    // system (0 where the system does not tell).
+    int running_elsewhere = 0;
+    // By processor number, those of them found there. Empty where they were
+    // not looked for (then any of them may be on the process's processors);
+    // the search may stop once it has found enough to decide.
+    std::vector<int> running_on;
+};
+const processor_load& platform_processor_load();
 
 // The most memory (address space) the process may have, in bytes, or 0 when
 // no limit is set.
