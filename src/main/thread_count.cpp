@@ -13,21 +13,19 @@ constexpr int max_threads = 256;
 
 int allowed_processors(const processor_load& load)
 {
-    const int allowed = static_cast<int>(std::count(load.allowed.begin(), load.allowed.end(), true));
-    const int processors = load.quota > 0 && load.quota < allowed ? load.quota : allowed;
-    return processors < 1 ? 1 : processors;
+    const int allowed = load.allowed < 1 ? 1 : load.allowed;
+    return load.quota > 0 && load.quota < allowed ? load.quota : allowed;
 }
 
 // Threads of other processes that keep the process's own processors busy:
-// a thread pinned to other processors takes none of them.
+// those beyond one for each processor its mask leaves out. A thread that
+// waits for a processor goes to an idle one it may run on, so the others
+// take those first, and the mask's processors only when there are more of
+// them (or none left out: then all of them count).
 int busy_processors(const processor_load& load)
 {
-    if (load.running_on.empty()) return load.running_elsewhere;
-    int busy = 0;
-    const std::size_t known = std::min(load.allowed.size(), load.running_on.size());
-    for (std::size_t processor = 0; processor < known; ++processor)
-        if (load.allowed[processor]) busy += load.running_on[processor];
-    return busy;
+    const int left_out = load.online > load.allowed ? load.online - load.allowed : 0;
+    return load.running_elsewhere > left_out ? load.running_elsewhere - left_out : 0;
 }
 
 // At most half of them, so that a passing burst does not take them all.

@@ -13,11 +13,11 @@
 // error, and the default. One above 256 counts as 256.
 int counting_thread_count();
 
-// From what keeps the processors busy: the processors the run may use,
+// From the processors and their load: the processors the run may use,
 // those the process may run on (within the quota) but for those that other
 // processes keep busy, at most half of them; and the default thread count,
 // those less the walk's, at least two, but one and two processors get as
-// many. Busy are the threads of other processes found on the processors
-// the process may run on, or, where they were not placed, all of them.
+// many. Busy are the running threads of other processes beyond one for each
+// online processor the affinity mask leaves out.
 int processors_free_for_the_run(const processor_load& load);
 int default_thread_count(const processor_load& load);

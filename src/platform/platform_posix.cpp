@@ -18,7 +18,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -436,157 +435,24 @@ int platform_available_processors()
     return known;
 }
 
-namespace {
-
-// Of a task's stat line (/proc/ID/stat): its state, its thread count and the
-// processor it runs or waits on. The name before them, in parentheses, may
-// hold any byte, spaces and parentheses too: the fields start after its last
-// closing one.
-bool parse_task_stat(char* text, char& state, long& threads, int& processor)
-{
-    char* at = std::strrchr(text, ')');
-    if (!at || at[1] != ' ' || !at[2]) return false;
-    state = at[2];
-    at += 3;
-    threads = -1;
-    processor = -1;
-    // Fields from the fourth on, each after one space: 20 is the thread
-    // count, 39 the processor.
-    for (int field = 4; *at == ' ' && field <= 39; ++field) {
-        ++at;
-        char* next = nullptr;
-        const long value = std::strtol(at, &next, 10);
-        if (field == 20) threads = value;
-        if (field == 39) processor = next != at ? static_cast<int>(value) : -1;
-        at = std::strchr(at, ' ');
-        if (!at) break;
-    }
-    return threads >= 0 && processor >= 0;
-}
-
-// Reads a stat line of /proc (ID/stat) into text; false when there is none.
-bool read_stat_line(int proc, const char* path, char (&text)[1024])
-{
-    const int descriptor = openat(proc, path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    const ssize_t size = read(descriptor, text, sizeof text - 1);
-    close(descriptor);
-    if (size <= 0) return false;
-    text[size] = '\0';
-    return true;
-}
-
-bool read_task_stat(int proc, const char* path, char& state, long& threads, int& processor)
-{
-    char text[1024];
-    return read_stat_line(proc, path, text) && parse_task_stat(text, state, threads, processor);
-}
-
-// Whether /proc shows every task of the system: the kernel's thread starter
-// is task 2 there, with no parent. In a namespace of its own (a container)
-// only its own tasks show, and those running elsewhere cannot be placed.
-bool proc_shows_the_whole_system(int proc)
-{
-    char text[1024];
-    return read_stat_line(proc, "2/stat", text) && std::strncmp(text, "2 (kthreadd) ", 13) == 0 && text[13] &&
-           std::strncmp(text + 14, " 0 ", 3) == 0;
-}
-
-// Counts the running and waiting threads of other processes on the
-// processors they are on, from each task's stat line: the one figure the
-// kernel gives of what runs where now (the counters of /proc/stat and
-// /proc/schedstat add up time since boot). Stops once it has found as many
-// as are running, or enough on the allowed processors to decide.
-void place_running_threads(processor_load& load, int enough_on_allowed)
-{
-    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (proc < 0) return;
-    DIR* tasks = proc_shows_the_whole_system(proc) ? fdopendir(dup(proc)) : nullptr;
-    if (!tasks) {
-        close(proc);
-        return;
-    }
-    std::vector<int> on(load.allowed.size(), 0);
-    int found = 0, on_allowed = 0;
-    const auto count = [&](char state, int processor) {
-        if (state != 'R') return;
-        ++found;
-        if (processor >= static_cast<int>(on.size())) on.resize(static_cast<std::size_t>(processor) + 1, 0);
-        ++on[static_cast<std::size_t>(processor)];
-        if (processor < static_cast<int>(load.allowed.size()) && load.allowed[static_cast<std::size_t>(processor)])
-            ++on_allowed;
-    };
-    const long self = getpid();
-    char path[64];
-    while (found < load.running_elsewhere && on_allowed < enough_on_allowed) {
-        const dirent* entry = readdir(tasks);
-        if (!entry) break;
-        char* end = nullptr;
-        const long id = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end || id <= 0 || id == self) continue;
-        char state = 0;
-        long threads = 0;
-        int processor = 0;
-        std::snprintf(path, sizeof path, "%ld/stat", id);
-        if (!read_task_stat(proc, path, state, threads, processor)) continue;
-        if (threads <= 1) {
-            count(state, processor);
-            continue;
-        }
-        // A process of several threads: its line tells of the first alone.
-        std::snprintf(path, sizeof path, "%ld/task", id);
-        const int directory = openat(proc, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR* threads_listed = directory >= 0 ? fdopendir(directory) : nullptr;
-        if (!threads_listed) {
-            if (directory >= 0) close(directory);
-            continue;
-        }
-        while (const dirent* thread = readdir(threads_listed)) {
-            if (thread->d_name[0] < '0' || thread->d_name[0] > '9') continue;
-            std::snprintf(path, sizeof path, "%ld/task/%.20s/stat", id, thread->d_name);
-            if (read_task_stat(proc, path, state, threads, processor)) count(state, processor);
-        }
-        closedir(threads_listed);
-    }
-    closedir(tasks);
-    close(proc);
-    load.running_on = std::move(on);
-}
-
-}  // namespace
-
 const processor_load& platform_processor_load()
 {
     static const processor_load load = [] {
         processor_load read;
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        read.online = online > 0 ? static_cast<int>(online) : 0;
+        int allowed = 0;
 #ifdef CPU_COUNT
-        cpu_set_t allowed;
-        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-            for (int processor = 0; processor < CPU_SETSIZE; ++processor)
-                if (CPU_ISSET(processor, &allowed)) {
-                    read.allowed.resize(static_cast<std::size_t>(processor) + 1, false);
-                    read.allowed[static_cast<std::size_t>(processor)] = true;
-                }
+        cpu_set_t mask;
+        if (sched_getaffinity(0, sizeof mask, &mask) == 0) allowed = CPU_COUNT(&mask);
 #endif
-        if (read.allowed.empty()) {
-            const long online = sysconf(_SC_NPROCESSORS_ONLN);
-            read.allowed.assign(online > 0 ? static_cast<std::size_t>(online) : 1, true);
-        }
+        read.allowed = allowed > 0 ? allowed : read.online > 0 ? read.online : 1;
         read.quota = cgroup_quota_processors();
         // The fourth field of /proc/loadavg: running and waiting threads of
         // the whole system, this one among them, then all there are.
         long long running = 0, all = 0;
         if (read_numbers("/proc/loadavg", "%*f %*f %*f %lld/%lld", running, all) == 2 && running > 1)
             read.running_elsewhere = static_cast<int>(running - 1);
-        // They are looked for only where the process may not run on every
-        // processor (on all of them, every one keeps one of its processors
-        // busy) and the count depends on them: more than two processors,
-        // and others running.
-        int processors = 0;
-        for (const bool on : read.allowed) processors += on;
-        const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        const int granted = read.quota > 0 && read.quota < processors ? read.quota : processors;
-        if (read.running_elsewhere > 0 && granted > 2 && online > processors) place_running_threads(read, granted / 2);
         return read;
     }();
     return load;

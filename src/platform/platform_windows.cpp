@@ -385,19 +385,16 @@ int platform_available_processors()
 
 void platform_limit_thread_stacks(std::size_t) {}  // the default reserves 1 MiB
 
-// Windows tells of no other process's threads what processor they are on
-// as cheaply; none are counted.
+// Windows tells of no other process's threads as cheaply how many run; none
+// are counted.
 const processor_load& platform_processor_load()
 {
     static const processor_load load = [] {
         processor_load read;
+        read.allowed = platform_available_processors();
         DWORD_PTR process_mask = 0, system_mask = 0;
         if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask))
-            for (std::size_t processor = 0; process_mask; ++processor, process_mask >>= 1) {
-                read.allowed.resize(processor + 1, false);
-                read.allowed[processor] = (process_mask & 1) != 0;
-            }
-        if (read.allowed.empty()) read.allowed.assign(static_cast<std::size_t>(platform_available_processors()), true);
+            for (; system_mask; system_mask &= system_mask - 1) ++read.online;
         return read;
     }();
     return load;
