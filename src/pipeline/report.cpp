@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "main/thread_count.h"
 #include "output/progress_line.h"
 #include "output/report_output.h"
 #include "platform/exception_reserve.h"
@@ -307,12 +308,7 @@ void write_ready(report_queue& report)
 
 // The processors the run may use: those the process may run on, but for
 // those that other processes keep busy now, at most half of them.
-int processors_for_the_run()
-{
-    const int processors = platform_available_processors();
-    const int busy = std::clamp(platform_threads_running_elsewhere(), 0, processors / 2);
-    return std::max(1, processors - busy);
-}
+int processors_for_the_run() { return processors_free_for_the_run(platform_processor_load()); }
 
 }  // namespace
 

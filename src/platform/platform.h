@@ -198,10 +198,24 @@ void platform_limit_thread_stacks(std::size_t bytes);
 // and no more than a CPU quota of its control group grants. At least 1.
 int platform_available_processors();
 
-// How many threads of other processes are running or waiting to run when
-// the run starts (the first call), as far as the system tells (0 where it
-// does not).
-int platform_threads_running_elsewhere();
+// What the system tells of the processors and their load when the run
+// starts: read once, at the first call, so that the thread count and the
+// run's processors come from the same reading.
+struct processor_load {
+    // Processors the affinity mask allows the process to run on; at least 1.
+    int allowed = 1;
+    // Processors the system has online; 0 where it does not tell.
+    int online = 0;
+    // The most processors a CPU quota of the process's control group
+    // grants, rounded up; 0 for none.
+    int quota = 0;
+    // Threads of other processes running or waiting to run, on the whole
+    // system (0 where the system does not tell). Where they run it does not
+    // tell as cheaply: each task's stat line has it, but reading them all
+    // takes longer than a small run.
+    int running_elsewhere = 0;
+};
+const processor_load& platform_processor_load();
 
 // The most memory (address space) the process may have, in bytes, or 0 when
 // no limit is set.

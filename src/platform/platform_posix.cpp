@@ -435,18 +435,27 @@ int platform_available_processors()
     return known;
 }
 
-int platform_threads_running_elsewhere()
+const processor_load& platform_processor_load()
 {
-    // The fourth field of /proc/loadavg: running and waiting threads of the
-    // whole system, this one among them, then all there are. Read once, when
-    // the run starts: the thread count and the run's processors come from
-    // the same reading.
-    static const int elsewhere = [] {
+    static const processor_load load = [] {
+        processor_load read;
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        read.online = online > 0 ? static_cast<int>(online) : 0;
+        int allowed = 0;
+#ifdef CPU_COUNT
+        cpu_set_t mask;
+        if (sched_getaffinity(0, sizeof mask, &mask) == 0) allowed = CPU_COUNT(&mask);
+#endif
+        read.allowed = allowed > 0 ? allowed : read.online > 0 ? read.online : 1;
+        read.quota = cgroup_quota_processors();
+        // The fourth field of /proc/loadavg: running and waiting threads of
+        // the whole system, this one among them, then all there are.
         long long running = 0, all = 0;
-        if (read_numbers("/proc/loadavg", "%*f %*f %*f %lld/%lld", running, all) != 2 || running < 1) return 0;
-        return static_cast<int>(running - 1);
+        if (read_numbers("/proc/loadavg", "%*f %*f %*f %lld/%lld", running, all) == 2 && running > 1)
+            read.running_elsewhere = static_cast<int>(running - 1);
+        return read;
     }();
-    return elsewhere;
+    return load;
 }
 
 #ifdef __linux__

@@ -385,7 +385,20 @@ int platform_available_processors()
 
 void platform_limit_thread_stacks(std::size_t) {}  // the default reserves 1 MiB
 
-int platform_threads_running_elsewhere() { return 0; }
+// Windows tells of no other process's threads as cheaply how many run; none
+// are counted.
+const processor_load& platform_processor_load()
+{
+    static const processor_load load = [] {
+        processor_load read;
+        read.allowed = platform_available_processors();
+        DWORD_PTR process_mask = 0, system_mask = 0;
+        if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask))
+            for (; system_mask; system_mask &= system_mask - 1) ++read.online;
+        return read;
+    }();
+    return load;
+}
 
 unsigned long long platform_memory_limit() { return 0; }
 
