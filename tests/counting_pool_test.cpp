@@ -2,7 +2,7 @@
 // own bound on the jobs in its ring, count every job exactly once, and join
 // its threads when it goes out of scope; and list directories ahead of a
 // walk, in walk order, within its bound on the names listed ahead.
-#include "pipeline/counting_pool.h"
+#include "scheduling/counting_pool.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "file_parts.h"
-#include "pipeline/report.h"
 #include "program_runner.h"
+#include "report/report.h"
 
 namespace {
 

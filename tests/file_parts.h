@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/file_part.h"
+#include "scheduling/file_part.h"
 
 inline std::vector<std::unique_ptr<file_part>> parts_of(const platform_directory* directory,
                                                         const std::vector<std::string>& names, std::size_t per_part)

@@ -17,9 +17,9 @@
 
 #include "fake_file_ring.h"
 #include "file_parts.h"
-#include "pipeline/counting_pool.h"
-#include "pipeline/file_reader.h"
 #include "platform/platform.h"
+#include "reading/file_reader.h"
+#include "scheduling/counting_pool.h"
 #include "source_text.h"
 
 namespace {

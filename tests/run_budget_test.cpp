@@ -6,7 +6,7 @@
 // the files in waiting (256 a thread), to held directories; under a limit
 // on memory the threads take at most a quarter of it at 2 MiB each, and
 // names listed ahead another quarter at 64 bytes each.
-#include "pipeline/run_budget.h"
+#include "report/run_budget.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fast_widths.h"
-#include "pipeline/file_count.h"
+#include "reading/file_count.h"
 #include "reference_scanner.h"
 #include "scanner/line_tokens.h"
 #include "scanner/scan_memory.h"

@@ -1,9 +1,9 @@
 // The default thread count and the run's processors from the processors
 // and their load: those the affinity mask allows, those online, a CPU quota
 // and the threads of other processes running on the whole system.
-#include "main/thread_count.h"
-
 #include <gtest/gtest.h>
+
+#include "scheduling/processor_share.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // where there is a processor for every thread of the run, the walk's among
 // them; an idle worker spins only as the one spinner; where waits do not
 // spin, the walk that waits for a listing gives its processor away.
-#include "pipeline/wait_policy.h"
+#include "scheduling/wait_policy.h"
 
 #include <gtest/gtest.h>
 

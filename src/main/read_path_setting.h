@@ -5,6 +5,6 @@
 // up to the largest long long.
 #pragma once
 
-#include "pipeline/file_reader.h"
+#include "reading/file_reader.h"
 
 read_choice read_path_setting();

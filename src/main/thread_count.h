@@ -6,18 +6,7 @@
 // where a limit on memory or on descriptors leaves too little for them.
 #pragma once
 
-#include "platform/platform.h"
-
 // The number of counting threads; a TALLYX_THREADS that is not a positive
 // number in decimal digits (an empty one included) gets a line on standard
 // error, and the default. One above 256 counts as 256.
 int counting_thread_count();
-
-// From the processors and their load: the processors the run may use,
-// those the process may run on (within the quota) but for those that other
-// processes keep busy, at most half of them; and the default thread count,
-// those less the walk's, at least two, but one and two processors get as
-// many. Busy are the running threads of other processes beyond one for each
-// online processor the affinity mask leaves out.
-int processors_free_for_the_run(const processor_load& load);
-int default_thread_count(const processor_load& load);

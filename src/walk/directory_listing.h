@@ -2,7 +2,7 @@
 // and its subdirectories.
 #pragma once
 
-#include "pipeline/report.h"
+#include "report/report.h"
 #include "run_options.h"
 
 // Holds the directory the walk is in, that a node listed ahead has listed,

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "pipeline/directory_names.h"
+#include "reading/directory_names.h"
 
 struct run_options {
     bool verbose = false;

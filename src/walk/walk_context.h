@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ignore/ignore_setup.h"
-#include "pipeline/report.h"
+#include "report/report.h"
 #include "run_options.h"
 
 struct walk_context {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "file_count.h"
 #include "output/report_writer.h"
+#include "reading/file_count.h"
 
 struct file_part {
     const platform_directory* directory = nullptr;  // held open until the part is written

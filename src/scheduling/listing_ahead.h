@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "directory_names.h"
 #include "ignore/directory_rules.h"
 #include "platform/platform.h"
+#include "reading/directory_names.h"
 
 enum listing_state : int {
     LISTING_WAITING,    // nobody has taken it

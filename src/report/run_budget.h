@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "file_reader.h"
+#include "reading/file_reader.h"
 
 struct run_budget {
     int workers = 1;  // counting threads that may start; 1: the walk's thread counts alone

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "counting_pool.h"
 #include "output/report_writer.h"
 #include "platform/platform.h"
 #include "scanner/line_tally.h"
+#include "scheduling/counting_pool.h"
 
 enum class report_kind {
     start,           // name: the start directory's label; the JSON report's head

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "file_reader.h"
 #include "job_ring.h"
 #include "listing_queue.h"
+#include "reading/file_reader.h"
 
 struct counting_pool {
     int thread_limit = 1;

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <new>
 
-#include "main/thread_count.h"
 #include "output/progress_line.h"
 #include "output/report_output.h"
 #include "platform/exception_reserve.h"
 #include "platform/platform.h"
 #include "run_budget.h"
+#include "scheduling/processor_share.h"
 #include "version.h"
 
 namespace {
