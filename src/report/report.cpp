@@ -19,6 +19,15 @@ namespace {
 // file, few enough that a directory of large files spreads over every thread.
 constexpr std::size_t max_files_per_part = 64;
 constexpr std::size_t parts_per_thread = 4;
+// Fewer files a part cost more than the spread gains: on a tree of small
+// directories (a copy of /usr/include, 10 files a directory), parts of one
+// file took 1.09 times parts of four at 15 threads.
+constexpr std::size_t min_files_per_part = 4;
+
+// Parts kept to be used again (each some 300 bytes and its arrays), and
+// the largest layout whose room a kept part keeps.
+constexpr std::size_t max_spare_parts = 128;
+constexpr std::size_t max_spare_layout = 16 * 1024;
 
 // A new entry at the end of the report. Should there be no memory for it,
 // the run makes room as a one-thread run would have it, and the entry is
@@ -173,6 +182,15 @@ void write_entry(report_queue& report, report_entry& entry)
     write_out(report, entry);
 }
 
+// A part written, kept to be used again while few are kept; its layout's
+// room is kept only where it is small.
+void keep_spare_part(report_queue& report, std::unique_ptr<file_part>& part)
+{
+    if (!part || report.spare_parts.size() >= max_spare_parts) return;
+    if (part->layout.text.capacity() > max_spare_layout) part->layout.text = std::string();
+    report.spare_parts.push_back(std::move(part));
+}
+
 void write_oldest(report_queue& report)
 {
     report_entry& oldest = report.entries.front();
@@ -192,6 +210,7 @@ void write_oldest(report_queue& report)
         entries = static_cast<int>(part.count);
     }
     write_entry(report, oldest);
+    if (oldest.kind == report_kind::files) keep_spare_part(report, oldest.part);
     report.entries.pop_front();
     note_progress(report.totals, report.bytes_read, entries);
 }
@@ -330,6 +349,7 @@ void start_report(report_queue& report, int counting_threads, read_choice reads)
     report.pool.while_waiting_context = &report;
     report.pool.finish_part = lay_out_part;
     report.pool.finish_part_context = &report;
+    report.spare_parts.reserve(max_spare_parts);
 }
 
 void report_event(report_queue& report, report_kind kind, const std::string& name)
@@ -418,11 +438,36 @@ void report_directory_path(report_queue& report, const std::vector<std::string>&
 
 namespace {
 
-std::unique_ptr<file_part> make_part(std::size_t count)
+// A part of count files: one written before where there is one, as new.
+std::unique_ptr<file_part> make_part(report_queue& report, std::size_t count)
 {
-    auto part = std::make_unique<file_part>();
+    std::unique_ptr<file_part> part;
+    if (report.spare_parts.empty()) {
+        part = std::make_unique<file_part>();
+    } else {
+        part = std::move(report.spare_parts.back());
+        report.spare_parts.pop_back();
+        file_part& used = *part;
+        used.names.clear();
+        used.rows = false;
+        used.path.reset();
+        used.slot = 0;
+        used.uncounted.store(0, std::memory_order_relaxed);
+        used.left_from.store(file_part::not_left, std::memory_order_relaxed);
+        used.laid = false;
+        used.layout.text.clear();
+        clear_part_totals(used);
+        used.done.store(false, std::memory_order_relaxed);
+        for (std::size_t i = 0; i < std::min(count, used.room); ++i) {
+            clear_job_results(used.files[i]);
+            used.files[i].done.store(false, std::memory_order_relaxed);
+        }
+    }
     part->names.reserve(count);
-    part->files = std::make_unique<file_job[]>(count);
+    if (part->room < count) {
+        part->files = std::make_unique<file_job[]>(count);
+        part->room = count;
+    }
     part->count = count;
     return part;
 }
@@ -434,10 +479,10 @@ report_entry& add_part(report_queue& report, std::size_t count)
 {
     std::unique_ptr<file_part> part;
     try {
-        part = make_part(count);
+        part = make_part(report, count);
     } catch (const std::bad_alloc&) {
         make_room_in_memory(report);
-        part = make_part(count);
+        part = make_part(report, count);
     }
     report_entry& entry = add_entry(report);
     entry.kind = report_kind::files;
@@ -452,7 +497,7 @@ report_entry& add_part(report_queue& report, std::size_t count)
 std::size_t files_per_part(const report_queue& report, std::size_t count)
 {
     const std::size_t parts = parts_per_thread * static_cast<std::size_t>(std::max(1, report.pool.thread_limit));
-    return std::clamp<std::size_t>((count + parts - 1) / parts, 1, max_files_per_part);
+    return std::clamp<std::size_t>((count + parts - 1) / parts, min_files_per_part, max_files_per_part);
 }
 
 }  // namespace
@@ -524,6 +569,7 @@ void write_everything(report_queue& report)
 void make_room_in_memory(report_queue& report)
 {
     write_everything(report);
+    report.spare_parts.clear();
     count_on_caller_only(report.pool);
     renew_exception_reserve();  // for the next time memory runs short
 }

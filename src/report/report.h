@@ -57,6 +57,9 @@ struct report_queue {
     // pool's workers are stopped before the parts they write into are freed.
     std::deque<report_entry> entries;
     std::size_t files_waiting = 0;  // files of the parts among them
+    // Parts written, kept to be used again: a part of one file cost the
+    // report's thread as many allocations as it holds, and their frees.
+    std::vector<std::unique_ptr<file_part>> spare_parts;
     std::size_t max_files_waiting = 1;
     std::size_t directories_held = 0;  // directory_done entries among them
     std::size_t max_directories_held = 1;

@@ -20,6 +20,7 @@ struct file_part {
     std::vector<std::string> names;                 // the files' bare names
     std::unique_ptr<file_job[]> files;              // one for each name, in their order
     std::size_t count = 0;                          // of names and of files
+    std::size_t room = 0;                           // for files, a part used again keeps its array
     bool rows = false;                              // a verbose run: each file's table row
     // The directory's names from the start directory, where the report's
     // format writes them with its files (the JSON report without -v, CSV).
