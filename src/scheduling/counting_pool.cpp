@@ -294,6 +294,12 @@ file_job* take_for_worker(void* context, unsigned held)
     if (!feed.part) {
         counting_pool& pool = *feed.pool;
         if (held > 0 && untaken(pool.jobs) < static_cast<std::uint64_t>(pool.started_workers.load())) return nullptr;
+        // Directories wait to be listed and nobody lists: this worker does,
+        // between two parts, once it holds no file in flight, so that the
+        // walk seldom comes to a directory nobody has listed.
+        if (held == 0 && pool.listings.listers.load(std::memory_order_relaxed) == 0 &&
+            listing_for_a_lister(pool.listings))
+            return nullptr;
         file_part* const part = take_job(pool.jobs);
         if (!part) return nullptr;
         // A batch of jobs waiting for each busy worker and nobody to take them:
