@@ -16,6 +16,7 @@
 #include "scanner/line_tally.h"
 #include "scanner/line_tokens.h"
 #include "token_tally.h"
+#include "walk/extension_lookup.h"
 #include "walk/file_selection.h"
 #include "walk/run_options.h"
 #include "walk/walk_position.h"
@@ -61,22 +62,41 @@ TEST(name_set, sorted_as_their_bytes_compare_across_the_eighth_byte)
     }
 }
 
-TEST(file_selection, extension_is_text_after_last_dot)
+// A name is taken when the text after its last dot is an extension of the
+// command line in any ASCII case; the table is worked out by hand.
+TEST(file_selection, takes_names_whose_text_after_the_last_dot_is_an_extension)
 {
+    const std::string long_extension(70, 'x');
+    const extension_set extensions = {"c", "H", "cpp", "gz", long_extension};
+    const extension_lookup lookup = make_extension_lookup(extensions);
     struct row {
-        const char* name;
-        bool has_dot;
-        const char* extension;
+        std::string name;
+        bool taken;
     };
-    for (const row& r : {row{"Makefile", false, ""}, row{"pack.tar.GZ", true, "GZ"}, row{".cpp", true, "cpp"},
-                         row{"trailing.", true, ""}, row{"a.b.c", true, "c"}}) {
-        SCOPED_TRACE(r.name);
-        std::string extension;
-        EXPECT_EQ(extension_of(r.name, extension), r.has_dot);
-        if (r.has_dot) {
-            EXPECT_EQ(extension, r.extension);
-        }
-    }
+    const row rows[] = {
+        {"Makefile", false},
+        {"a.c", true},
+        {"A.C", true},
+        {"x.h", true},
+        {"pack.tar.GZ", true},
+        {"pack.gz.tar", false},
+        {".cpp", true},
+        {"trailing.", false},
+        {"a.b.c", true},
+        {"a.cc", false},
+        {"a.cp", false},
+        {"cpp", false},
+        {"a.CpP", true},
+        {"a.\xe9", false},
+        {"a.c ", false},
+        {"." + long_extension, true},
+        {"a." + long_extension + "x", false},
+        {"a.x", false},
+        {"c.", false},
+    };
+    for (const row& r : rows) EXPECT_EQ(takes_name(lookup, r.name), r.taken) << r.name;
+    // No extensions of a length: nothing of that length is compared, nor taken.
+    EXPECT_FALSE(takes_name(make_extension_lookup(extension_set{"cpp"}), "a.c"));
 }
 
 TEST(line_counting, each_token_adds_to_its_counters)

@@ -3,14 +3,6 @@
 #include <new>
 #include <utility>
 
-bool extension_of(const std::string& name, std::string& extension)
-{
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    extension.assign(name, dot + 1, std::string::npos);
-    return true;
-}
-
 void process_files(const walk_context& walk, const std::string& label, const std::vector<std::string>& path,
                    const platform_directory* directory, name_set& files)
 {
@@ -23,9 +15,8 @@ void process_files(const walk_context& walk, const std::string& label, const std
         make_room_in_memory(report);
         selected.reserve(files.size());
     }
-    std::string extension;
     for (std::string& name : files)
-        if (extension_of(name, extension) && walk.extensions.count(extension)) selected.push_back(std::move(name));
+        if (takes_name(walk.lookup, name)) selected.push_back(std::move(name));
     if (selected.empty()) return;
     if (options.verbose)
         report_table_header(report, label, path);

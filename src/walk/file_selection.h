@@ -7,9 +7,6 @@
 
 #include "walk_context.h"
 
-// The text after the last dot of a name, or false when the name has no dot.
-bool extension_of(const std::string& name, std::string& extension);
-
 // Counts, in set order, every file of a held directory whose extension is in
 // the extension set; in verbose mode under a table headed by the label (and,
 // for the JSON report, the directory's path from the start directory). The
