@@ -213,10 +213,15 @@ __attribute__((always_inline)) inline comment_end find_comment_end(const window<
     // may come with the next, which the run's own state takes. Elsewhere a CR
     // is a stop.
     const std::uint64_t last = std::uint64_t{1} << (w.length - 1);
-    const std::uint64_t crs = comment.cr_lf ? w.cr & found.text : 0;
-    const std::uint64_t stops = (comment.cr_lf ? crs & last : w.cr) | (comment.stops ? w.of_set(comment.stops) : 0);
-    found.blocked = (stops & found.text) != 0;
-    found.line_ends = (crs | (w.lf & ~(crs << 1))) & found.text;
+    const std::uint64_t crs = w.cr & found.text;
+    found.blocked = comment.stops && (w.of_set(comment.stops) & found.text);
+    found.line_ends = w.lf & found.text;
+    if (crs) {  // a branch that files with LF line ends always pass by
+        if (!comment.cr_lf || (crs & last))
+            found.blocked = true;
+        else
+            found.line_ends = (crs | (w.lf & ~(crs << 1))) & found.text;
+    }
     found.star_at_end = !closes && (w.stars_of(comment) & from_first & last);
     return found;
 }
