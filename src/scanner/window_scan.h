@@ -192,11 +192,10 @@ inline int literal_state_at_window_end(const window<block>& w, const literal_sca
 
 // Where a C comment whose text starts at byte `first` closes in the window.
 struct comment_end {
-    std::uint64_t text;       // its bytes up to the closing star, or to the window's end without one
-    std::uint64_t close;      // the closing star's bit; none without one
-    std::uint64_t line_ends;  // the line ends in that text, each returning the comment's token
-    bool blocked;             // a stop in that text, which the comment's own run must take
-    bool star_at_end;         // no close, and the window ends with a star that the next byte may close
+    std::uint64_t text;   // its bytes up to the closing star, or to the window's end without one
+    std::uint64_t close;  // the closing star's bit; none without one
+    bool blocked;         // a CR or a stop in that text, which the comment's own run must take
+    bool star_at_end;     // no close, and the window ends with a star that the next byte may close
 };
 
 template <class block>
@@ -208,21 +207,8 @@ __attribute__((always_inline)) inline comment_end find_comment_end(const window<
     comment_end found;
     found.close = lowest_bit(closes);
     found.text = from_first & below_first(closes);
-    // Where the comment's run takes a CR as a line end (cr_lf), so does this,
-    // with an LF just after it; but for one on the last byte in hand, whose LF
-    // may come with the next, which the run's own state takes. Elsewhere a CR
-    // is a stop.
-    const std::uint64_t last = std::uint64_t{1} << (w.length - 1);
-    const std::uint64_t crs = w.cr & found.text;
-    found.blocked = comment.stops && (w.of_set(comment.stops) & found.text);
-    found.line_ends = w.lf & found.text;
-    if (crs) {  // a branch that files with LF line ends always pass by
-        if (!comment.cr_lf || (crs & last))
-            found.blocked = true;
-        else
-            found.line_ends = (crs | (w.lf & ~(crs << 1))) & found.text;
-    }
-    found.star_at_end = !closes && (w.stars_of(comment) & from_first & last);
+    found.blocked = ((w.cr | (comment.stops ? w.of_set(comment.stops) : 0)) & found.text) != 0;
+    found.star_at_end = !closes && (w.stars_of(comment) & from_first & (std::uint64_t{1} << (w.length - 1)));
     return found;
 }
 
@@ -289,7 +275,7 @@ __attribute__((always_inline)) inline bool end_carried_c_comment(const window<bl
         stop = 0;
         return true;
     }
-    for (std::uint64_t ends = found.line_ends; ends; ends &= ends - 1) p.out[p.count++] = comment.token;
+    for (std::uint64_t ends = w.lf & found.text; ends; ends &= ends - 1) p.out[p.count++] = comment.token;
     if (found.close) {
         p.s = comment.closed_state;
         p.start = lowest(found.close) + 2;
@@ -502,7 +488,7 @@ __attribute__((always_inline)) inline bool open_comment(const window<block>& w, 
     p.s = here.slash_star;
     stop = limit + 2;
     if (found.blocked) return false;
-    for (std::uint64_t ends = found.line_ends; ends; ends &= ends - 1) p.out[p.count++] = comment.token;
+    for (std::uint64_t ends = w.lf & found.text; ends; ends &= ends - 1) p.out[p.count++] = comment.token;
     if (found.close) {
         p.s = comment.closed_state;
         p.start = lowest(found.close) + 2;
