@@ -1,5 +1,6 @@
 // The scanner alone on bytes held in memory, against counting the same bytes'
-// line ends with memchr: real C++ headers, a comment-heavy and a CR LF form of
+// line ends with memchr: real C++ headers, comment-heavy forms (the two kinds
+// of comment in turn, and each alone) and a CR LF form of
 // them, string-literal data dense with escapes, each at every vector width,
 // and inputs built to make a longest-match scanner rescan.
 #include <benchmark/benchmark.h>
@@ -41,20 +42,36 @@ const std::string& cpp_headers()
     return text;
 }
 
-// Every line of the headers behind a comment marker of one kind or the other.
+// Every line of the headers behind a comment marker: of one kind or the
+// other in turn (0), all "//" (1), all "/* */" (2).
+std::string commented_headers(int style)
+{
+    std::string out;
+    std::istringstream lines(cpp_headers());
+    std::string line;
+    bool c_style = style == 2;
+    while (std::getline(lines, line)) {
+        out += c_style ? "/* " + line + " */\n" : "// " + line + "\n";
+        if (style == 0) c_style = !c_style;
+    }
+    return out;
+}
+
 const std::string& comment_heavy()
 {
-    static const std::string text = [] {
-        std::string out;
-        std::istringstream lines(cpp_headers());
-        std::string line;
-        bool c_style = false;
-        while (std::getline(lines, line)) {
-            out += c_style ? "/* " + line + " */\n" : "// " + line + "\n";
-            c_style = !c_style;
-        }
-        return out;
-    }();
+    static const std::string text = commented_headers(0);
+    return text;
+}
+
+const std::string& cpp_comment_lines()
+{
+    static const std::string text = commented_headers(1);
+    return text;
+}
+
+const std::string& c_comment_lines()
+{
+    static const std::string text = commented_headers(2);
     return text;
 }
 
@@ -194,8 +211,9 @@ void report_bytes(benchmark::State& state, const std::string& text)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-const std::string& (*const forms[])() = {cpp_headers, comment_heavy, crlf_headers, escaped_literal_data};
-const char* const form_names[] = {"headers", "comments", "crlf", "escaped_literals"};
+const std::string& (*const forms[])() = {cpp_headers,          comment_heavy,     crlf_headers,
+                                         escaped_literal_data, cpp_comment_lines, c_comment_lines};
+const char* const form_names[] = {"headers", "comments", "crlf", "escaped_literals", "cpp_comments", "c_comments"};
 
 // Args: the form, and the vector width (0 portable, 1 SSE2, 2 AVX2).
 void fast(benchmark::State& state)
@@ -258,8 +276,8 @@ void pathological_fast(benchmark::State& s)
 
 }  // namespace
 
-BENCHMARK(line_ends_by_memchr)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(fast)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(line_ends_by_memchr)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(fast)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(plain)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(pathological_fast)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(real_tree)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

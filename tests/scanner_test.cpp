@@ -226,6 +226,72 @@ TEST(line_scanner, long_c_comment_and_literal)
     expect_all_paths(std::string("\"").append(30000, '\\').append("\"\n"), {CODE_LINE, FINAL_EMPTY_LINE}, "");
 }
 
+// A C++ comment that goes on over a window's end and has CRs before its LF
+// there (the CR of a CR LF, lone ones) is one line up to that LF; with no LF
+// after a CR, it ends at the last CR. Placed so that the window's end falls
+// on each of its bytes in turn, at every width, in pieces too.
+TEST(line_scanner, cpp_comment_over_a_window_end_with_crs_before_its_lf)
+{
+    struct comment_case {
+        const char* text;  // after "// "
+        tokens expected;   // after the code line before it
+    };
+    const comment_case cases[] = {
+        {"a\r\nx\n", {CPP_COMMENT_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"a\rb\r\n\r\n", {CPP_COMMENT_LINE, EMPTY_LINE, FINAL_EMPTY_LINE}},
+        {"a\r\rb\n// c\r\n", {CPP_COMMENT_LINE, CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"a\rb\nx", {CPP_COMMENT_LINE, FINAL_CODE_LINE}},
+        {"a\rx", {CPP_COMMENT_LINE, FINAL_CODE_LINE}},
+        {"a\rb\r", {CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
+    };
+    for (const comment_case& c : cases) {
+        tokens expected = {CODE_LINE};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        for (std::size_t place = 1; place <= 72; ++place) {
+            const std::string input = std::string(place, 'p').append("\n// ").append(c.text);
+            SCOPED_TRACE(testing::PrintToString(input));
+            const reference_outcome reference = reference_scan(input);
+            ASSERT_EQ(token_names(reference.tokens), token_names(expected)) << "rule-list interpreter";
+            ASSERT_TRUE(fast_widths_agree(input, expected, reference.default_rule_bytes));
+            for (std::size_t piece : {std::size_t{5}, std::size_t{64}})
+                ASSERT_TRUE(counting_widths_agree(input, expected, reference.default_rule_bytes, piece));
+        }
+    }
+}
+
+// A C comment over CR LF line ends (and lone CRs, which end its lines too)
+// that the code-lines run opens or carries into a window: each CR a line
+// end, the LF after it taken with it, also where the window ends between
+// the two. Placed so that the window's end falls on each byte in turn.
+TEST(line_scanner, c_comment_over_cr_lf_line_ends_across_a_window_end)
+{
+    struct comment_case {
+        const char* text;  // after the code line before it
+        tokens expected;
+    };
+    const comment_case cases[] = {
+        {"/* a\r\nb\r\n*/\r\nx\r\n", {C_COMMENT_LINE, C_COMMENT_LINE, C_COMMENT_LINE, CODE_LINE, FINAL_EMPTY_LINE}},
+        {"/* a\rb\r\rc */ x\n",
+         {C_COMMENT_LINE, C_COMMENT_LINE, C_COMMENT_LINE, CODE_C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"x /*\r\n\r\n*/ \r\n", {CODE_C_COMMENT_LINE, CODE_C_COMMENT_LINE, CODE_C_COMMENT_LINE, FINAL_EMPTY_LINE}},
+        {"/*\r\n*/\r\n/*\r\n", {C_COMMENT_LINE, C_COMMENT_LINE, C_COMMENT_LINE, FINAL_C_COMMENT_LINE}},
+        {"/* a\r", {C_COMMENT_LINE, FINAL_C_COMMENT_LINE}},
+    };
+    for (const comment_case& c : cases) {
+        tokens expected = {CODE_LINE};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        for (std::size_t place = 1; place <= 72; ++place) {
+            const std::string input = std::string(place, 'p').append("\n").append(c.text);
+            SCOPED_TRACE(testing::PrintToString(input));
+            const reference_outcome reference = reference_scan(input);
+            ASSERT_EQ(token_names(reference.tokens), token_names(expected)) << "rule-list interpreter";
+            ASSERT_TRUE(fast_widths_agree(input, expected, reference.default_rule_bytes));
+            for (std::size_t piece : {std::size_t{5}, std::size_t{64}})
+                ASSERT_TRUE(counting_widths_agree(input, expected, reference.default_rule_bytes, piece));
+        }
+    }
+}
+
 // Random inputs over the bytes that matter, compared across every path.
 TEST(line_scanner, random_inputs_agree_with_rule_list)
 {

@@ -233,14 +233,16 @@ struct code_lines_place {
     std::uint64_t* repeated;
 };
 
-// A C++ comment carried in ends at the window's first LF, unless a CR comes
-// before it: then the comment's own state takes over at the window's start.
+// A C++ comment carried in ends at the window's first LF, whatever CRs come
+// before it (the CR of a CR LF among them): only where no LF follows does a
+// CR decide where the match ends, and there, with a CR in the window and no
+// LF, the comment's own state takes over at the window's start.
 template <class block>
 __attribute__((always_inline)) inline bool end_carried_cpp_comment(const window<block>& w, code_lines_place& p)
 {
     const std::uint64_t lfs = w.lf & w.valid;
-    if (w.cr & w.valid & below_first(lfs)) return true;
     if (!lfs) {
+        if (w.cr & w.valid) return true;
         p.start = w.length;
         return false;
     }
