@@ -146,24 +146,35 @@ bool has_caller_buffer(counting_pool& pool)
     return pool.caller_buffer != nullptr;
 }
 
+// How far the workers have come: the jobs taken from the ring and the
+// files counted. The caller's only.
+std::uint64_t worker_progress(const counting_pool& pool)
+{
+    std::uint64_t progress = pool.jobs.claimed.load();
+    if (pool.counted_by_worker)
+        for (std::size_t i = 0; i < pool.workers.size(); ++i)
+            progress += pool.counted_by_worker[i].files.load(std::memory_order_relaxed);
+    return progress;
+}
+
 // The caller waits while nobody has taken the job, for as long as the
-// workers go on taking jobs: true once it is taken or done; false at once
-// when no worker has taken one since the caller last counted a job that
-// nobody took, and when none takes one for take_over_time: each is busy
-// with something that may take long (a listing ahead slow to open, a file
-// system slow to answer).
+// workers go on taking jobs or counting files: true once it is taken or
+// done; false at once when they have done neither since the caller last
+// counted a job that nobody took, and when they do neither for
+// take_over_time: each is busy with something that may take long (a
+// listing ahead slow to open, a file system slow to answer).
 bool wait_while_workers_take(counting_pool& pool, file_part& job)
 {
     const auto taken_or_done = [&] { return job.done.load() || job_taken(pool.jobs, job); };
     if (taken_or_done()) return true;  // mostly: no lock for it
-    std::uint64_t claimed = pool.jobs.claimed.load();
+    std::uint64_t claimed = worker_progress(pool);
     if (claimed == pool.held_up_at) return false;
     std::unique_lock<std::mutex> held(pool.lock);
     pool.awaited.store(&job);
     auto next_call = std::chrono::steady_clock::now() + while_waiting_interval;
     bool taken = true;
     while (!pool.awaited_done.wait_for(held, take_over_time, taken_or_done)) {
-        const std::uint64_t now_claimed = pool.jobs.claimed.load();
+        const std::uint64_t now_claimed = worker_progress(pool);
         if (now_claimed == claimed) {
             taken = false;
             break;
@@ -284,8 +295,9 @@ void list_here(counting_pool& pool, listing_node& node)
 // faster, each worker keeps its ring full.
 struct worker_feed {
     counting_pool* pool;
-    file_part* part = nullptr;  // the part whose files it hands out, until the last is handed out
-    std::size_t next = 0;       // of its files, the next to hand out
+    std::atomic<std::uint64_t>* counted;  // this worker's count of files, or nullptr
+    file_part* part = nullptr;            // the part whose files it hands out, until the last is handed out
+    std::size_t next = 0;                 // of its files, the next to hand out
 };
 
 file_job* take_for_worker(void* context, unsigned held)
@@ -328,7 +340,9 @@ void finish_files(counting_pool& pool, file_part& part, std::size_t counted)
 
 void finish_counted(void* context, file_job& file)
 {
-    finish_files(*static_cast<worker_feed*>(context)->pool, *file.part, 1);
+    worker_feed& feed = *static_cast<worker_feed*>(context);
+    if (feed.counted) feed.counted->store(feed.counted->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    finish_files(*feed.pool, *file.part, 1);
 }
 
 // The files of the part not yet handed out are left to whoever waits for
@@ -344,11 +358,11 @@ void let_go(void* context)
     finished(*feed.pool, part);
 }
 
-void work(counting_pool& pool, unsigned char* buffer)
+void work(counting_pool& pool, unsigned char* buffer, std::size_t index)
 {
     // The reader is made on its own thread: a file ring is used by the thread that made it.
     file_reader reader = open_file_reader(buffer, pool.reads);
-    worker_feed own{&pool};
+    worker_feed own{&pool, pool.counted_by_worker ? &pool.counted_by_worker[index].files : nullptr};
     const job_feed feed{take_for_worker, finish_counted, &own, let_go};
     for (;;) {
         // Files first, then directories to list ahead: listings first would
@@ -411,7 +425,7 @@ void start_thread(void* context)
 {
     worker_start& start = *static_cast<worker_start*>(context);
     try {
-        start.pool->workers.emplace_back(work, std::ref(*start.pool), start.buffer);
+        start.pool->workers.emplace_back(work, std::ref(*start.pool), start.buffer, start.pool->workers.size());
         start.started = true;
     } catch (const std::system_error&) {
         // No thread: the run goes on with those there are.
@@ -482,6 +496,8 @@ void start_pool(counting_pool& pool, int thread_limit, int processors, std::size
     }
     platform_limit_thread_stacks(worker_stack_size);
     pool.jobs_size = ring_size < 1 ? 1 : ring_size;
+    pool.counted_by_worker.reset(new (std::nothrow)
+                                     counting_pool::files_counted[static_cast<std::size_t>(thread_limit)]);
 }
 
 void count_file_here(counting_pool& pool, file_job& file)
@@ -579,7 +595,7 @@ void wait_for(counting_pool& pool, file_part& job)
         // workers, which have theirs, count it.
         if (has_slots(pool.jobs) && !wait_while_workers_take(pool, job) && has_caller_buffer(pool) &&
             take_this_job(pool.jobs, job)) {
-            pool.held_up_at = pool.jobs.claimed.load();
+            pool.held_up_at = worker_progress(pool);
             count_and_finish_here(pool, job);
             return;
         }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,9 +34,17 @@ struct counting_pool {
     job_ring jobs;                       // made with the first worker
     std::uint64_t jobs_size = 0;         // the ring's size, once it is made
     file_part* first_waiting = nullptr;  // before there is a ring: the one job that waits
-    // The ring's claims when the caller last counted a job that no worker
-    // took: while they stay so, no worker has taken one since. The caller's.
+    // The workers' progress (worker_progress) when the caller last counted
+    // a job that no worker took: while it stays so, no worker has taken a
+    // job or counted a file since. The caller's.
     std::uint64_t held_up_at = ~std::uint64_t{0};
+    // Files each worker has counted, on a line of its own: a part keeps a
+    // worker for many files, so that the ring's claims alone say too
+    // seldom that the workers go on.
+    struct alignas(64) files_counted {
+        std::atomic<std::uint64_t> files{0};
+    };
+    std::unique_ptr<files_counted[]> counted_by_worker;  // one for each worker that may start
     alignas(64) std::atomic<int> idle_workers{0};
     int processors = 1;     // that the run may use: those the process may run on, but for what others keep busy
     bool may_spin = false;  // a processor for each of the run's threads: waits may spin before they sleep
