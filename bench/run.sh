@@ -26,6 +26,8 @@
 #      against ordinary code of the same size, and the run's peak memory at
 #      16 threads;
 #   4. verbose output of a tree of many small files, against a quiet run;
+#      the JSON report against the text one; the report's thread's own CPU
+#      time for each file on two processors (where perf is installed);
 #   5. the ignore rules (bench/ignore_rules.sh): TALLYX_IGNORE=git against
 #      the same run without it.
 # Usage: [TALLYX_BENCH_PEER=other/tallyx] bench/run.sh [runs] [pathological-size-MiB] [small-files]
@@ -419,6 +421,26 @@ for tree in small include; do
     echo "$tree, -v into a file: JSON: ${t_json} s (cpu $c_json s)   text: ${t_text} s (cpu $c_text s)" \
          "  JSON/text: $(ratio "$t_json" "$t_text")"
 done
+
+# The report's thread's own CPU time for each file, on two processors,
+# where no wait spins: its line of perf's count of each thread's task clock
+# (which a run now and then lacks, its threads ending with the process).
+if command -v perf >/dev/null && command -v taskset >/dev/null; then
+    files=$(find "$work/small/" -type f -name '*.c' | wc -l)
+    counted=0
+    for attempt in 1 2 3 4 5 6 7 8 9; do
+        [ "$counted" -ge 3 ] && break
+        perf record -q -s -e task-clock -o "$work/threads.data" -- \
+            taskset -c 0,1 "$tallyx" -s -d "$work/small" c >/dev/null 2>&1 || continue
+        line=$(perf report -i "$work/threads.data" -T --stdio 2>/dev/null |
+            awk -v files="$files" '/PID +TID +task-clock/ {on = 1; next}
+                 on && $1 == $2 {printf "%.1f ms, %.0f ns a file", $3 / 1e6, $3 / files}')
+        [ -n "$line" ] || continue
+        counted=$((counted + 1))
+        echo "the report's thread on two processors: $line"
+    done
+    rm -f "$work/threads.data"
+fi
 
 echo
 echo "== 5. the ignore rules: TALLYX_IGNORE=git against the same run without it"
