@@ -194,7 +194,9 @@ bool progress_shown(const std::string& terminal)
 
 }  // namespace
 
-program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings)
+namespace {
+
+program_result run_tallyx_once(const std::vector<std::string>& arguments, const run_settings& settings)
 {
     char capture_pattern[] = "/tmp/tallyx-capture-XXXXXX";
     if (!mkdtemp(capture_pattern)) throw std::runtime_error("mkdtemp failed");
@@ -392,6 +394,27 @@ program_result run_tallyx(const std::vector<std::string>& arguments, const run_s
     }
     std::error_code ignored;
     std::filesystem::remove_all(capture, ignored);
+    return result;
+}
+
+// Wine now and then loses a run before the program does anything: it ends
+// with status 1 and nothing written (a MinGW program that only returns 0
+// does so about twice in 4,000 runs here), or Wine writes a line of its own
+// to standard error ("wine client error:..."). tallyx never ends with status
+// 1 and never writes that line, so such a run is Wine's, and is run again.
+bool lost_by_wine(const program_result& result)
+{
+    if (result.err.rfind("wine client error", 0) == 0) return true;
+    return result.status == 1 && result.out.empty() && result.err.empty();
+}
+
+}  // namespace
+
+program_result run_tallyx(const std::vector<std::string>& arguments, const run_settings& settings)
+{
+    program_result result = run_tallyx_once(arguments, settings);
+    for (int again = 0; again < 2 && testing_windows_binary() && lost_by_wine(result); ++again)
+        result = run_tallyx_once(arguments, settings);
     return result;
 }
 
