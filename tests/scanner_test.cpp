@@ -226,6 +226,24 @@ TEST(line_scanner, long_c_comment_and_literal)
     expect_all_paths(std::string("\"").append(30000, '\\').append("\"\n"), {CODE_LINE, FINAL_EMPTY_LINE}, "");
 }
 
+// A code line of every length up to past a window, then text whose tokens
+// are the expected ones: the rule-list interpreter, every width and both
+// counting pieces agree, with the window's end on each byte of the text.
+void expect_after_a_code_line_at_every_place(const std::string& text, const tokens& after)
+{
+    tokens expected = {CODE_LINE};
+    expected.insert(expected.end(), after.begin(), after.end());
+    for (std::size_t place = 1; place <= 72; ++place) {
+        const std::string input = std::string(place, 'p').append("\n").append(text);
+        SCOPED_TRACE(testing::PrintToString(input));
+        const reference_outcome reference = reference_scan(input);
+        ASSERT_EQ(token_names(reference.tokens), token_names(expected)) << "rule-list interpreter";
+        ASSERT_TRUE(fast_widths_agree(input, expected, reference.default_rule_bytes));
+        for (std::size_t piece : {std::size_t{5}, std::size_t{64}})
+            ASSERT_TRUE(counting_widths_agree(input, expected, reference.default_rule_bytes, piece));
+    }
+}
+
 // A C++ comment that goes on over a window's end and has CRs before its LF
 // there (the CR of a CR LF, lone ones) is one line up to that LF; with no LF
 // after a CR, it ends at the last CR. Placed so that the window's end falls
@@ -244,19 +262,8 @@ TEST(line_scanner, cpp_comment_over_a_window_end_with_crs_before_its_lf)
         {"a\rx", {CPP_COMMENT_LINE, FINAL_CODE_LINE}},
         {"a\rb\r", {CPP_COMMENT_LINE, FINAL_EMPTY_LINE}},
     };
-    for (const comment_case& c : cases) {
-        tokens expected = {CODE_LINE};
-        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-        for (std::size_t place = 1; place <= 72; ++place) {
-            const std::string input = std::string(place, 'p').append("\n// ").append(c.text);
-            SCOPED_TRACE(testing::PrintToString(input));
-            const reference_outcome reference = reference_scan(input);
-            ASSERT_EQ(token_names(reference.tokens), token_names(expected)) << "rule-list interpreter";
-            ASSERT_TRUE(fast_widths_agree(input, expected, reference.default_rule_bytes));
-            for (std::size_t piece : {std::size_t{5}, std::size_t{64}})
-                ASSERT_TRUE(counting_widths_agree(input, expected, reference.default_rule_bytes, piece));
-        }
-    }
+    for (const comment_case& c : cases)
+        expect_after_a_code_line_at_every_place(std::string("// ") + c.text, c.expected);
 }
 
 // A C comment over CR LF line ends (and lone CRs, which end its lines too)
@@ -277,19 +284,7 @@ TEST(line_scanner, c_comment_over_cr_lf_line_ends_across_a_window_end)
         {"/*\r\n*/\r\n/*\r\n", {C_COMMENT_LINE, C_COMMENT_LINE, C_COMMENT_LINE, FINAL_C_COMMENT_LINE}},
         {"/* a\r", {C_COMMENT_LINE, FINAL_C_COMMENT_LINE}},
     };
-    for (const comment_case& c : cases) {
-        tokens expected = {CODE_LINE};
-        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-        for (std::size_t place = 1; place <= 72; ++place) {
-            const std::string input = std::string(place, 'p').append("\n").append(c.text);
-            SCOPED_TRACE(testing::PrintToString(input));
-            const reference_outcome reference = reference_scan(input);
-            ASSERT_EQ(token_names(reference.tokens), token_names(expected)) << "rule-list interpreter";
-            ASSERT_TRUE(fast_widths_agree(input, expected, reference.default_rule_bytes));
-            for (std::size_t piece : {std::size_t{5}, std::size_t{64}})
-                ASSERT_TRUE(counting_widths_agree(input, expected, reference.default_rule_bytes, piece));
-        }
-    }
+    for (const comment_case& c : cases) expect_after_a_code_line_at_every_place(c.text, c.expected);
 }
 
 // Random inputs over the bytes that matter, compared across every path.
