@@ -13,10 +13,10 @@
 #include "output/extension_list.h"
 #include "output/report_output.h"
 #include "output/run_summary.h"
+#include "report/extension_lookup.h"
 #include "scanner/line_tally.h"
 #include "scanner/line_tokens.h"
 #include "token_tally.h"
-#include "walk/extension_lookup.h"
 #include "walk/file_selection.h"
 #include "walk/run_options.h"
 #include "walk/walk_position.h"
@@ -67,7 +67,7 @@ TEST(name_set, sorted_as_their_bytes_compare_across_the_eighth_byte)
 TEST(file_selection, takes_names_whose_text_after_the_last_dot_is_an_extension)
 {
     const std::string long_extension(70, 'x');
-    const extension_set extensions = {"c", "H", "cpp", "gz", long_extension};
+    const std::vector<std::string> extensions = {"c", "H", "cpp", "gz", long_extension};
     const extension_lookup lookup = make_extension_lookup(extensions);
     struct row {
         std::string name;
@@ -96,7 +96,13 @@ TEST(file_selection, takes_names_whose_text_after_the_last_dot_is_an_extension)
     };
     for (const row& r : rows) EXPECT_EQ(takes_name(lookup, r.name), r.taken) << r.name;
     // No extensions of a length: nothing of that length is compared, nor taken.
-    EXPECT_FALSE(takes_name(make_extension_lookup(extension_set{"cpp"}), "a.c"));
+    EXPECT_FALSE(takes_name(make_extension_lookup({"cpp"}), "a.c"));
+    // Where a name's extension stands among them, for its totals.
+    EXPECT_EQ(extension_index(lookup, "pack.tar.GZ"), 3);
+    EXPECT_EQ(extension_index(lookup, "x.h"), 1);
+    EXPECT_EQ(extension_index(lookup, "Makefile"), -1);
+    // An extension with a dot in it selects nothing: a file is the one's its last dot gives.
+    EXPECT_EQ(extension_index(make_extension_lookup({"a.b", "b"}), "x.a.b"), 1);
 }
 
 TEST(line_counting, each_token_adds_to_its_counters)

@@ -52,8 +52,7 @@ namespace {
         start_report(report, counting_thread_count(), read_path_setting());
         const progress_settings progress = progress_settings_of_environment();
         start_progress(options.verbose, progress.wanted, progress.delay_ms);
-        const extension_lookup lookup = make_extension_lookup(extensions);
-        completed = process_start_directory(walk_context{options, extensions, lookup, report, ignore, keep_going});
+        completed = process_start_directory(walk_context{options, extensions, report, ignore, keep_going});
         finish_report_for_exit(report);
     } catch (const std::bad_alloc&) {
         // Should this throw in turn, the report leaves scope with the

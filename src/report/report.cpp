@@ -42,25 +42,11 @@ report_entry& add_entry(report_queue& report)
     }
 }
 
-// Whether a file's name ends in the extension, in any ASCII case, as the selection takes it.
-bool has_extension(const std::string& name, const std::string& extension)
-{
-    if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.') return false;
-    const std::size_t start = name.size() - extension.size();
-    for (std::size_t i = 0; i < extension.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(name[start + i]) != lower(extension[i])) return false;
-    }
-    return true;
-}
-
-// The extension of the command line that a file was selected by: the
-// index of the first one its name ends in, or -1.
+// The extension of the command line that a file was selected by: its
+// index among them, or -1.
 int matched_extension(const report_queue& report, const std::string& name)
 {
-    for (std::size_t i = 0; i < report.extensions.size(); ++i)
-        if (has_extension(name, report.extensions[i])) return static_cast<int>(i);
-    return -1;
+    return extension_index(report.lookup, name);
 }
 
 // What an entry other than a part writes, in the report's format.
@@ -377,6 +363,7 @@ void write_report_with(report_queue& report, report_writer writer, std::vector<s
     report.writer = std::move(writer);
     report.extensions = std::move(extensions);
     report.extension_totals.assign(report.extensions.size(), run_totals{});
+    report.lookup = make_extension_lookup(report.extensions);
     set_last_words(write_last_words, &report);
 }
 

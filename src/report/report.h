@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "extension_lookup.h"
 #include "output/report_writer.h"
 #include "platform/platform.h"
 #include "scanner/line_tally.h"
@@ -74,6 +75,7 @@ struct report_queue {
     report_writer writer = make_report_writer(report_format::text, false);  // the text report unless told otherwise
     std::vector<std::string> extensions;       // of the command line, in the order the report gives them
     std::vector<run_totals> extension_totals;  // one for each of extensions
+    extension_lookup lookup;                   // of extensions, for finding a name's
     // The path of the directory whose files come next, for parts whose
     // format writes it with them (JSON without -v, CSV); else empty.
     std::shared_ptr<const std::vector<std::string>> files_path;

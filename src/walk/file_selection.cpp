@@ -16,7 +16,7 @@ void process_files(const walk_context& walk, const std::string& label, const std
         selected.reserve(files.size());
     }
     for (std::string& name : files)
-        if (takes_name(walk.lookup, name)) selected.push_back(std::move(name));
+        if (takes_name(walk.report.lookup, name)) selected.push_back(std::move(name));
     if (selected.empty()) return;
     if (options.verbose)
         report_table_header(report, label, path);

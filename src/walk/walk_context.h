@@ -3,7 +3,6 @@
 // directory it cannot enter, and the report it hands what it finds to.
 #pragma once
 
-#include "extension_lookup.h"
 #include "ignore/ignore_setup.h"
 #include "report/report.h"
 #include "run_options.h"
@@ -11,7 +10,6 @@
 struct walk_context {
     const run_options& options;
     const extension_set& extensions;
-    const extension_lookup& lookup;  // the same extensions, for choosing files by them
     report_queue& report;
     ignore_setup& ignore;     // completed when the walk enters the start directory
     bool keep_going = false;  // TALLYX_KEEP_GOING: a directory that cannot be entered is reported and passed

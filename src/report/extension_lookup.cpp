@@ -13,7 +13,7 @@ bool same_folded(const char* text, const std::string& folded)
 
 }  // namespace
 
-extension_lookup make_extension_lookup(const extension_set& extensions)
+extension_lookup make_extension_lookup(const std::vector<std::string>& extensions)
 {
     extension_lookup lookup;
     for (const std::string& extension : extensions) {
@@ -28,14 +28,14 @@ extension_lookup make_extension_lookup(const extension_set& extensions)
     return lookup;
 }
 
-bool takes_name(const extension_lookup& lookup, const std::string& name)
+int extension_index(const extension_lookup& lookup, const std::string& name)
 {
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
+    if (dot == std::string::npos) return -1;
     const char* const extension = name.data() + dot + 1;
     const std::size_t length = name.size() - dot - 1;
-    if (length < 64 ? !(lookup.lengths >> length & 1) : !lookup.long_lengths) return false;
-    for (const std::string& folded : lookup.folded)
-        if (folded.size() == length && same_folded(extension, folded)) return true;
-    return false;
+    if (length < 64 ? !(lookup.lengths >> length & 1) : !lookup.long_lengths) return -1;
+    for (std::size_t i = 0; i < lookup.folded.size(); ++i)
+        if (lookup.folded[i].size() == length && same_folded(extension, lookup.folded[i])) return static_cast<int>(i);
+    return -1;
 }
