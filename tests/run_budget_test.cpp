@@ -67,12 +67,18 @@ TEST_P(run_budget_cases, keeps_its_bounds)
 INSTANTIATE_TEST_SUITE_P(
     run_budget, run_budget_cases,
     testing::Values(
-        // 4093 left: 8 workers take 16; 256 ahead (a quarter would be 1019); the rest within 2048 files.
+        // 4093 left: 8 workers take 16; 256 ahead (a quarter would be 1019); the rest within 4096 files.
         budget_case{"8 threads on the ring, room for all", 8, read_path::ring, 4096, 0,
-                    budget(8, 2048, 8192, true, 2048, 256, names_ahead, 3 + 16 + 256 + 2048)},
+                    budget(8, 4096, 16384, true, 3821, 256, names_ahead, 3 + 16 + 256 + 3821)},
+        // 2 workers take 2; 256 ahead; a window of 4096 files, not 512.
+        budget_case{"2 threads blocking", 2, read_path::blocking, 4096, 0,
+                    budget(2, 4096, 16384, true, 3835, 256, names_ahead, 3 + 2 + 256 + 3835)},
+        // 16 MiB: a quarter is 4 MiB, two threads; names 4 MiB / 64; the window as without a limit.
+        budget_case{"2 threads on the ring under 16 MiB", 2, read_path::ring, 4096, 16ULL << 20,
+                    budget(2, 4096, 16384, true, 3833, 256, 65536, 3 + 4 + 256 + 3833)},
         // 7 left: 3 workers (7 / 2), 3 for them, 1 ahead ((7 - 3) / 4), 3 held.
         budget_case{"8 threads blocking, 10 descriptors", 8, read_path::blocking, 10, 0,
-                    budget(3, 2048, 8192, true, 3, 1, names_ahead, 10)},
+                    budget(3, 4096, 16384, true, 3, 1, names_ahead, 10)},
         // 1 left: no worker beside the walk, one directory held.
         budget_case{"8 threads on the ring, 4 descriptors", 8, read_path::ring, 4, 0,
                     budget(1, 2048, 8192, true, 1, 0, names_ahead, 4)},
@@ -84,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                     budget(1, 256, 4096, true, 256, 0, 46875, 3 + 256)},
         // 64 MiB: 16 MiB for threads, 8 of them; names within the default.
         budget_case{"16 threads blocking under 64 MiB, 100 descriptors", 16, read_path::blocking, 100, 64ULL << 20,
-                    budget(8, 2048, 8192, true, 67, 22, names_ahead, 100)},
+                    budget(8, 4096, 16384, true, 67, 22, names_ahead, 100)},
         budget_case{"one thread", 1, read_path::ring, 4096, 0, budget(1, 256, 4096, true, 256, 0, names_ahead, 259)},
         // 256 threads: 768 ahead would be a quarter of what 512 workers leave; 256 at most.
         budget_case{"256 threads on the ring", 256, read_path::ring, 4096, 0,

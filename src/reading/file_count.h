@@ -15,9 +15,9 @@
 
 struct file_part;
 
-// One selected file, and what counting it found. Whoever counts it writes
-// the results and then sets done (release); the report reads them only after
-// it has seen done (acquire).
+// One selected file, and what counting it found. Counting it clears the
+// results first; the report reads them only after it has seen its part done
+// (acquire), which whoever counts the part's last file sets (release).
 struct file_job {
     const platform_directory* directory = nullptr;  // held open until the file is written
     const char* name = nullptr;                     // the bare name; lives as long as the job
@@ -28,7 +28,6 @@ struct file_job {
     const char* fatal_message = nullptr;  // the scanner failed on this file: the run ends here
     int open_error = 0;                   // the file could not be opened: why (no tally then)
     bool not_a_file = false;              // what was opened is no regular file: left out of the report
-    std::atomic<bool> done{false};
 };
 
 // The blocks files are read in. Large blocks keep the read calls few; no

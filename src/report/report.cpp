@@ -445,10 +445,7 @@ std::unique_ptr<file_part> make_part(report_queue& report, std::size_t count)
         used.layout.text.clear();
         clear_part_totals(used);
         used.done.store(false, std::memory_order_relaxed);
-        for (std::size_t i = 0; i < std::min(count, used.room); ++i) {
-            clear_job_results(used.files[i]);
-            used.files[i].done.store(false, std::memory_order_relaxed);
-        }
+        // Its files' results need no clearing: counting a file clears them first.
     }
     part->names.reserve(count);
     if (part->room < count) {

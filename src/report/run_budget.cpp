@@ -10,6 +10,13 @@ namespace {
 // costs some 200 bytes.
 constexpr std::size_t files_waiting_per_thread = 256;
 
+// Where workers are few, the window is still long: once it is full, the walk
+// sleeps until a quarter of it is written, and a short window woke it too
+// often (two threads, 512 files: a sleep and a wake every 128 files, a third
+// of the walk's own time on the tiny tree). Some 1 MiB: two workers take
+// 4 MiB, and a limit on memory lets them start only from 16 MiB.
+constexpr std::size_t min_files_waiting = 4096;
+
 // What the walk keeps for itself of the descriptors: one for a listing, one
 // for a file that the walk's thread counts itself, one for the start
 // directory that directories are listed ahead from.
@@ -41,8 +48,6 @@ run_budget plan_run_budget(int counting_threads, read_path path, int descriptors
     std::size_t threads = static_cast<std::size_t>(counting_threads < 1 ? 1 : counting_threads);
     if (memory_limit > 0)
         threads = std::max<std::size_t>(1, std::min<std::size_t>(threads, memory_limit / 4 / memory_per_thread));
-    budget.max_files_waiting = files_waiting_per_thread * threads;
-    budget.max_entries = std::max<std::size_t>(4 * budget.max_files_waiting, 4096);
     // Descriptors: the walk's own, one or two for each worker (below), and
     // the rest for held directories. Should there be fewer than the threads
     // want, fewer threads count, down to none beside the walk.
@@ -55,6 +60,9 @@ run_budget plan_run_budget(int counting_threads, read_path path, int descriptors
     const int per_worker = path == read_path::ring ? 2 : 1;
     budget.workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / (per_worker + 1))) : 1;
     const int for_workers = budget.workers > 1 ? budget.workers * per_worker : 0;
+    budget.max_files_waiting = files_waiting_per_thread * threads;
+    if (budget.workers > 1) budget.max_files_waiting = std::max(budget.max_files_waiting, min_files_waiting);
+    budget.max_entries = std::max<std::size_t>(4 * budget.max_files_waiting, 4096);
     // Directories listed ahead and kept held for the walk, so that each is
     // opened once: a quarter of what the workers leave, and no more than
     // the walk soon comes to.
