@@ -523,9 +523,19 @@ void report_directory_done(report_queue& report, platform_directory* directory)
     write_ready(report);
 }
 
+namespace {
+
+bool takes_file(const void* lookup, const std::string& name)
+{
+    return takes_name(*static_cast<const extension_lookup*>(lookup), name);
+}
+
+}  // namespace
+
 void start_listing_ahead(report_queue& report, const ignore_setup& ignore)
 {
     if (leaves_anything_out(ignore)) report.pool.listings.ignore = &ignore;
+    report.pool.listings.choice = file_choice{takes_file, &report.lookup};
     start_listing_ahead(report.pool);
 }
 

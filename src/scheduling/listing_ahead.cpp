@@ -37,7 +37,7 @@ bool take_listing(listing_node& node)
 }
 
 bool list_ahead(const platform_directory* base, listing_node& node, const ignore_setup* ignore, bool keep_directory,
-                bool claim)
+                bool claim, const file_choice& choice)
 {
     int error = 0;
     platform_directory* directory = nullptr;
@@ -59,6 +59,10 @@ bool list_ahead(const platform_directory* base, listing_node& node, const ignore
         }
         if (listed && ignore)
             node.rules = apply_ignore_rules(*ignore, node.above, directory, node.path, node.files, node.subdirectories);
+        if (listed && choice.takes) {
+            std::erase_if(node.files, [&](const std::string& name) { return !choice.takes(choice.context, name); });
+            node.files_chosen = true;
+        }
     } catch (const std::bad_alloc&) {
         listed = false;
         error = ENOMEM;

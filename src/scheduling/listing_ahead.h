@@ -34,6 +34,13 @@ enum listing_state : int {
     LISTING_ABANDONED_OPENING,
 };
 
+// Which of a directory's files the run counts: a lister keeps only those
+// of the files it lists, so that the walk need not look at each name.
+struct file_choice {
+    bool (*takes)(const void* context, const std::string& name) = nullptr;  // none: every file
+    const void* context = nullptr;
+};
+
 // A directory below the start directory, to be listed ahead.
 struct listing_node {
     std::string path;                  // from the start directory, names joined by '/'
@@ -45,6 +52,7 @@ struct listing_node {
     // Once it is done, read only after seeing the state (acquire):
     shared_rules rules;
     name_set files, subdirectories;  // without what the ignore rules leave out
+    bool files_chosen = false;       // files holds only those the run counts
     int failure = 0;                 // once failed: why its lister's try failed (EIO for the reading of its entries)
     // A node for each subdirectory, in the same order, when its lister made
     // them; empty when it made none (the walk then may).
@@ -101,7 +109,8 @@ listing_nodes nodes_below(const std::string& parent_path, const std::vector<std:
 bool take_listing(listing_node& node);
 
 // Lists a taken node from base, the held start directory, into its lists,
-// leaving out what the run's ignore rules do (none where ignore is null);
+// leaving out what the run's ignore rules do (none where ignore is null)
+// and, with a choice of files, the files the run does not count;
 // false on any failure, memory included, its lists then empty and its
 // failure the error of the step that failed. With
 // keep_directory, the node keeps the directory held when it is listed.
@@ -110,4 +119,4 @@ bool take_listing(listing_node& node);
 // where the walk has abandoned it, nor read where the walk came during the
 // open (false then); else no state is set.
 bool list_ahead(const platform_directory* base, listing_node& node, const ignore_setup* ignore = nullptr,
-                bool keep_directory = false, bool claim = false);
+                bool keep_directory = false, bool claim = false, const file_choice& choice = {});

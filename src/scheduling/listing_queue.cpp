@@ -77,7 +77,7 @@ bool list_node(listing_queue& queue, listing_node& node)
 {
     // A descriptor to keep the directory held, while the bound leaves one.
     const bool keep = queue.directories_ahead.fetch_add(1) < queue.max_directories_ahead;
-    if (!list_ahead(queue.base, node, queue.ignore, keep, true)) {
+    if (!list_ahead(queue.base, node, queue.ignore, keep, true, queue.choice)) {
         queue.directories_ahead.fetch_sub(1);
         return false;
     }

@@ -23,6 +23,7 @@ struct listing_queue {
     platform_directory* base = nullptr;
     // What the run leaves out of every listing, or none.
     const ignore_setup* ignore = nullptr;
+    file_choice choice;  // the files the run counts, of those listed
     std::atomic<long long> names_ahead{0};
     long long max_names_ahead = 1 << 18;  // some 16 MiB of names
     // Directories that nodes listed ahead keep held for the walk, and their

@@ -11,11 +11,12 @@
 namespace {
 
 // The directory that the walk has entered, held, and its lists: those of
-// its node listed ahead where there is one, else its own listing. With
-// threads to list ahead, nodes are made for subdirectories that have none.
+// its node listed ahead where there is one (its files chosen, where its
+// lister chose them), else its own listing. With threads to list ahead,
+// nodes are made for subdirectories that have none.
 platform_directory* hold_and_list_directory(const walk_context& walk, const walk_position& position,
                                             listing_node* ahead, const shared_rules& above, name_set& files,
-                                            subdirectory_lists& lists)
+                                            bool& chosen, subdirectory_lists& lists)
 {
     report_queue& report = walk.report;
     platform_directory* directory = nullptr;
@@ -24,6 +25,7 @@ platform_directory* hold_and_list_directory(const walk_context& walk, const walk
         directory = hold_walk_directory(report, ahead);
         if (directory) {
             files = std::move(ahead->files);
+            chosen = ahead->files_chosen;
             lists.names = std::move(ahead->subdirectories);
             lists.below = std::move(ahead->below);
             lists.rules = std::move(ahead->rules);
@@ -51,7 +53,8 @@ void process_directory(const walk_context& walk, const std::string& label, const
                        listing_node* ahead, const shared_rules& above, subdirectory_lists& lists)
 {
     name_set files;
-    platform_directory* const directory = hold_and_list_directory(walk, position, ahead, above, files, lists);
-    process_files(walk, label, position.components, directory, files);
+    bool chosen = false;
+    platform_directory* const directory = hold_and_list_directory(walk, position, ahead, above, files, chosen, lists);
+    process_files(walk, label, position.components, directory, files, chosen);
     release_directory(walk.report, directory);
 }
