@@ -248,8 +248,16 @@ TEST(failures, narrowest_memory_limits_end_with_the_message)
     ADDRESS_SPACE_LIMITS_NEEDED();
     temporary_tree tree;
     make_tree(tree, 4, 50);
+    // Where the program is first loaded depends on how it is linked: found
+    // in steps, and the limits tried from there.
+    std::size_t loaded = 2048;
+    for (; loaded < 16384; loaded += 25) {
+        run_settings settings;
+        settings.max_memory = loaded << 10;
+        if (run(tree, 1, settings).status != 127) break;
+    }
     int ended = 0;
-    for (std::size_t kibibytes = 5700; kibibytes <= 6600; kibibytes += 25)
+    for (std::size_t kibibytes = loaded; kibibytes <= loaded + 900; kibibytes += 25)
         for (int threads : {1, 8}) {
             SCOPED_TRACE(std::to_string(kibibytes) + " KiB, " + std::to_string(threads) + " threads");
             run_settings settings;
