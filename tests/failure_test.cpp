@@ -249,7 +249,10 @@ TEST(failures, narrowest_memory_limits_end_with_the_message)
     temporary_tree tree;
     make_tree(tree, 4, 50);
     // Where the program is first loaded depends on how it is linked: found
-    // in steps, and the limits tried from there.
+    // in steps, and the limits tried from a little above, since for a few
+    // KiB above it the loader itself may fail before the program runs
+    // (glibc's set-up of thread-local storage, at 3892 to 3898 KiB for one
+    // build, ends in a segmentation fault).
     std::size_t loaded = 2048;
     for (; loaded < 16384; loaded += 25) {
         run_settings settings;
@@ -257,7 +260,7 @@ TEST(failures, narrowest_memory_limits_end_with_the_message)
         if (run(tree, 1, settings).status != 127) break;
     }
     int ended = 0;
-    for (std::size_t kibibytes = loaded; kibibytes <= loaded + 900; kibibytes += 25)
+    for (std::size_t kibibytes = loaded + 64; kibibytes <= loaded + 964; kibibytes += 25)
         for (int threads : {1, 8}) {
             SCOPED_TRACE(std::to_string(kibibytes) + " KiB, " + std::to_string(threads) + " threads");
             run_settings settings;
