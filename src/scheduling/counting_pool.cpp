@@ -30,11 +30,15 @@ constexpr std::uint64_t wake_batch = 16;
 // the directory it has come to.
 constexpr auto reading_wait = std::chrono::microseconds(50);
 
-// How long the caller waits for the workers to take any job, while the one
-// it waits for is untaken, before it counts that itself: a worker that is
-// awake takes one within microseconds, one woken within a few hundred;
-// workers that take none by then are busy with something that may take long.
-constexpr auto take_over_time = std::chrono::milliseconds(2);
+// How long the caller waits for the workers to take any job or count any
+// file, while the one it waits for is untaken, before it counts that itself:
+// a worker that is awake takes one within microseconds, one woken within a
+// few hundred; workers that do neither for this long are busy with something
+// that may take long. Longer than a busy machine keeps a runnable thread
+// from its processor: at 2 ms, with other work on every processor, the walk
+// took parts from workers that were only waiting for a processor, and one
+// holding a slow file held up the whole run while the walk opened it.
+constexpr auto take_over_time = std::chrono::milliseconds(20);
 
 // How often a caller that sleeps for a worker wakes to call while_waiting.
 constexpr auto while_waiting_interval = std::chrono::milliseconds(100);
