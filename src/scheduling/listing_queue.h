@@ -25,7 +25,7 @@ struct listing_queue {
     const ignore_setup* ignore = nullptr;
     file_choice choice;  // the files the run counts, of those listed
     std::atomic<long long> names_ahead{0};
-    long long max_names_ahead = 1 << 18;  // some 16 MiB of names
+    long long max_names_ahead = 1 << 16;  // some 4 MiB of names, 16 windows of files
     // Directories that nodes listed ahead keep held for the walk, and their
     // bound: the descriptors the report leaves for them.
     std::atomic<int> directories_ahead{0};
