@@ -10,7 +10,8 @@
 #      cold (the files evicted before each run; medians of the five run in
 #      turn); system time at the default; the default against 8 threads with
 #      4 busy processes beside; the default on two cores against one thread;
-#      peak memory; two large files first and last against the same in the
+#      peak memory; one directory of 200,000 tiny files against the io_uring
+#      floor, and its peak memory; two large files first and last against the same in the
 #      middle; one 64 MiB file; small runs; on two processors (taskset)
 #      tallyx at 1, 2 and 3 threads and the default against both floors at
 #      1 and 2 threads, and cold on the tiny tree the default against the
@@ -277,6 +278,21 @@ peak=$(TALLYX_THREADS=16 /usr/bin/time -f '%M' "$tallyx" -s -c 2>&1 >/dev/null |
 echo "peak memory at 16 threads, include: $(awk "BEGIN {printf \"%.1f\", $peak / 1024}") MiB"
 peak=$(cd "$work/tiny" && TALLYX_THREADS=16 /usr/bin/time -f '%M' "$tallyx" -s -c 2>&1 >/dev/null | tail -1)
 echo "peak memory at 16 threads, tiny: $(awk "BEGIN {printf \"%.1f\", $peak / 1024}") MiB"
+# One directory of 200,000 tiny files: its parts spread over every thread, and its
+# names are the only memory that grows with it. Against the io_uring floor, and its peak.
+mkdir -p "$work/wide/d"
+python3 - "$work/wide/d" <<'PY'
+import os, sys
+for i in range(200000):
+    with open(os.path.join(sys.argv[1], "w%06d.c" % i), "w") as f:
+        f.write("int x;\n// c\n")
+PY
+read -r t_wide c_wide t_floor c_floor < <(cd "$work/wide" && paired_medians "'$tallyx' -s -c" \
+                                                                         "'$floor' $cores . ring 16")
+peak=$(cd "$work/wide" && /usr/bin/time -f '%M' "$tallyx" -s -c 2>&1 >/dev/null | tail -1)
+echo "one directory of 200,000 tiny files: default $t_wide s (cpu $c_wide s)   io_uring floor $t_floor s" \
+     "(cpu $c_floor s)   ratio $(ratio "$t_wide" "$t_floor")   peak $(awk "BEGIN {printf \"%.1f\", $peak / 1024}") MiB"
+rm -rf "$work/wide"
 # Two 100 MiB files among 59 of 2 MiB: first and last in the report, or both in the middle.
 mkdir -p "$work/big"
 while [ "$(stat -c %s "$work/big/headers.h" 2>/dev/null || echo 0)" -lt $((100 << 20)) ]; do
