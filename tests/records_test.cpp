@@ -38,15 +38,17 @@ TEST(name_set, sorted_in_unsigned_byte_order_shorter_first_without_repeats)
 }
 
 // Names that part before, at and after their eighth byte, with bytes above
-// 0x7F and repeats, come out as sorting them by memcmp and length does.
+// 0x7F and repeats, come out as sorting them by memcmp and length does: in
+// sets small and large (a large one is put in order a byte at a time).
 TEST(name_set, sorted_as_their_bytes_compare_across_the_eighth_byte)
 {
     std::mt19937 random(7);
     const std::string stems[] = {
         "", "f", "abcdefg", "abcdefgh", "abcdefghi", "abcdefgh\xff", "\xff\xfe\xfd\xfc\xfb\xfa\xf9"};
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 220; ++round) {
         name_set names;
-        for (int i = 0; i < 40; ++i) {
+        const int count = round < 200 ? 40 : 1000 + 400 * (round - 200);
+        for (int i = 0; i < count; ++i) {
             std::string name = stems[random() % (sizeof stems / sizeof *stems)];
             for (unsigned extra = random() % 4; extra > 0; --extra) name += static_cast<char>(1 + random() % 255);
             if (!name.empty()) names.push_back(name);

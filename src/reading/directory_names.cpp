@@ -20,6 +20,33 @@ std::uint64_t order_key(const std::string& name)
     return key;
 }
 
+// From this many names on, the keys are put in order a byte at a time: a
+// directory of 200,000 names took the walk 15 ms to sort by comparisons.
+constexpr std::size_t least_for_byte_passes = 4096;
+
+// Puts keyed in order of their keys, a byte at a time from the last (each
+// pass keeps the order of the one before among equal bytes), skipping the
+// bytes that all keys share.
+void sort_by_key_bytes(std::vector<keyed_name>& keyed)
+{
+    std::vector<std::size_t> counts(8 * 256, 0);
+    for (const keyed_name& name : keyed)
+        for (int byte = 0; byte < 8; ++byte) ++counts[byte * 256 + ((name.key >> (8 * byte)) & 0xff)];
+    std::vector<keyed_name> other(keyed.size());
+    for (int byte = 0; byte < 8; ++byte) {
+        std::size_t* const count = &counts[byte * 256];
+        if (count[(keyed.front().key >> (8 * byte)) & 0xff] == keyed.size()) continue;
+        std::size_t start = 0;
+        for (int value = 0; value < 256; ++value) {
+            const std::size_t here = count[value];
+            count[value] = start;
+            start += here;
+        }
+        for (const keyed_name& name : keyed) other[count[(name.key >> (8 * byte)) & 0xff]++] = name;
+        keyed.swap(other);
+    }
+}
+
 }  // namespace
 
 void sort_names(name_set& names)
@@ -30,14 +57,30 @@ void sort_names(name_set& names)
     if (names.size() < 2) return;
     std::vector<keyed_name> keyed(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) keyed[i] = {order_key(names[i]), static_cast<std::uint32_t>(i)};
-    std::sort(keyed.begin(), keyed.end(), [&](const keyed_name& a, const keyed_name& b) {
+    const auto before = [&](const keyed_name& a, const keyed_name& b) {
         if (a.key != b.key) return a.key < b.key;
         return byte_order_less{}(names[a.index], names[b.index]);
-    });
+    };
+    if (keyed.size() < least_for_byte_passes) {
+        std::sort(keyed.begin(), keyed.end(), before);
+    } else {
+        sort_by_key_bytes(keyed);
+        // Names whose first 8 bytes are the same, by the rest of theirs.
+        for (auto run = keyed.begin(); run != keyed.end();) {
+            auto end = run + 1;
+            while (end != keyed.end() && end->key == run->key) ++end;
+            if (end - run > 1) std::sort(run, end, before);
+            run = end;
+        }
+    }
     name_set sorted;
     sorted.reserve(names.size());
-    for (const keyed_name& name : keyed)
-        if (sorted.empty() || sorted.back() != names[name.index]) sorted.push_back(std::move(names[name.index]));
+    // A repeat has the key of the name before it: only then are the bytes compared.
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        std::string& name = names[keyed[i].index];
+        if (i > 0 && keyed[i].key == keyed[i - 1].key && sorted.back() == name) continue;
+        sorted.push_back(std::move(name));
+    }
     names.swap(sorted);
 }
 
