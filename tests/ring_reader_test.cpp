@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -308,6 +309,124 @@ TEST(ring_reader, puts_more_files_in_flight_while_first_reads_would_wait)
             EXPECT_EQ(seen.table_slots, c.table_slots);
             EXPECT_GE(seen.slots_used, c.least_used);
             EXPECT_LE(seen.slots_used, c.most_used);
+        }
+}
+
+// A directory of files of the sizes given, in that order.
+class sized_tree {
+public:
+    explicit sized_tree(const std::vector<std::size_t>& sizes)
+    {
+        char pattern[] = "/tmp/tallyx-sized-XXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        root_ = pattern;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            names_.push_back("f" + std::to_string(i) + ".c");
+            std::ofstream(root_ + "/" + names_.back(), std::ios::binary)
+                << source_text_of_size(sizes[i], static_cast<unsigned>(i + 1));
+        }
+        char before[4096];
+        if (!getcwd(before, sizeof before) || chdir(root_.c_str()) != 0) std::abort();
+        int error = 0;
+        directory_ = platform_hold_directory(error);
+        if (chdir(before) != 0 || !directory_) std::abort();
+        for (const std::string& name : names_) {
+            auto job = std::make_unique<file_job>();
+            job->directory = directory_;
+            job->name = name.c_str();
+            jobs.index[job.get()] = jobs.jobs.size();
+            jobs.jobs.push_back(std::move(job));
+        }
+        jobs.times_counted.assign(jobs.jobs.size(), 0);
+    }
+    ~sized_tree()
+    {
+        platform_close_directory(directory_);
+        std::filesystem::remove_all(root_);
+    }
+    sized_tree(const sized_tree&) = delete;
+    sized_tree& operator=(const sized_tree&) = delete;
+
+    job_list jobs;
+
+private:
+    std::string root_;
+    std::vector<std::string> names_;
+    platform_directory* directory_ = nullptr;
+};
+
+// The jobs in order, and the most a reader held at once as it took those from the first counted on.
+struct held_count {
+    job_list* list;
+    std::size_t counted_from = 0;
+    unsigned most_held = 0;
+};
+
+file_job* take_counting_held(void* context, unsigned held)
+{
+    held_count& count = *static_cast<held_count*>(context);
+    file_job* const job = take_next(count.list, held);
+    if (job && count.list->next > count.counted_from) count.most_held = std::max(count.most_held, held + 1);
+    return job;
+}
+
+void mark_counted_held(void* context, file_job& job) { mark_counted(static_cast<held_count*>(context)->list, job); }
+
+// A reader holds no more files larger than a large block than it reads at
+// once, two, so that the others stay for other readers; small files fill
+// its 16 slots, again after large ones, and large files after small ones
+// bring it back to two; where first reads would wait on the device, every
+// slot is filled.
+struct window_case {
+    const char* name;
+    std::vector<std::size_t> sizes;
+    int would_wait_every;   // one first read in this many would wait (0: none)
+    std::size_t held_from;  // files held are counted as this file and those after it are taken
+    unsigned least_held;    // files held at once, at least and at most
+    unsigned most_held;
+};
+
+std::vector<std::size_t> sizes_of(std::initializer_list<std::pair<int, std::size_t>> runs)
+{
+    std::vector<std::size_t> sizes;
+    for (const auto& [count, size] : runs) sizes.insert(sizes.end(), static_cast<std::size_t>(count), size);
+    return sizes;
+}
+
+const window_case window_cases[] = {
+    {"large_files", sizes_of({{40, 300 * 1024}}), 0, 0, 2, 2},
+    {"large_and_a_block_long", sizes_of({{20, 128 * 1024 + 1}, {20, 1 << 20}}), 0, 0, 2, 2},
+    {"small_files", sizes_of({{60, 1000}}), 0, 0, 16, 16},
+    {"files_of_a_large_block", sizes_of({{60, 128 * 1024}}), 0, 0, 16, 16},
+    {"large_files_then_small", sizes_of({{20, 300 * 1024}, {60, 1000}}), 0, 20, 16, 16},
+    {"small_files_then_large", sizes_of({{40, 1000}, {40, 300 * 1024}}), 0, 60, 2, 2},
+    {"large_files_whose_first_reads_would_wait", sizes_of({{80, 300 * 1024}}), 1, 0, 17, 64},
+};
+
+TEST(ring_reader, holds_no_more_large_files_than_it_reads_at_once)
+{
+    for (const window_case& c : window_cases)
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            sized_tree expected_tree(c.sizes);
+            count_all(expected_tree.jobs, read_path::blocking);
+            fake_ring_script script;
+            script.seed = seed;
+            script.first_read_error = c.would_wait_every > 0 ? EAGAIN : 0;
+            script.first_read_error_every = c.would_wait_every;
+            reset_fake_ring(script);
+            sized_tree tree(c.sizes);
+            held_count count{&tree.jobs, c.held_from};
+            file_reader reader = open_file_reader(new_input_buffer(), {read_path::ring, 0});
+            read_jobs(reader, {take_counting_held, mark_counted_held, &count});
+            close_file_reader(reader);
+            for (std::size_t i = 0; i < tree.jobs.jobs.size(); ++i) {
+                EXPECT_EQ(tree.jobs.times_counted[i], 1) << i;
+                EXPECT_EQ(results(*tree.jobs.jobs[i]), results(*expected_tree.jobs.jobs[i])) << i;
+            }
+            EXPECT_EQ(fake_ring_seen().misuses, 0) << fake_ring_seen().first_misuse;
+            EXPECT_GE(count.most_held, c.least_held);
+            EXPECT_LE(count.most_held, c.most_held);
         }
 }
 

@@ -52,6 +52,18 @@ static_assert((most_files_in_flight - files_at_first) % files_a_step == 0, "the 
 constexpr unsigned large_blocks = 2;
 constexpr std::size_t large_block_size = file_block_size;
 
+// A reader that holds files takes another only while it holds fewer than
+// its window: one more for each file that ends no larger than a large
+// block, half as many (no fewer than the large blocks) for each that is
+// larger; a first read that would wait opens it to every slot, as files
+// in flight are what a run from the device waits on. Taken all
+// at once, up to the slots, a tree of large files went to the first few
+// threads whose rings opened, 16 files each read two at a time, while the
+// walk started no more threads for want of files waiting (100 files of 1.4
+// MiB on 15 processors: 5 threads against the blocking path's 10, 1.3
+// times its time).
+constexpr unsigned least_window = large_blocks;
+
 constexpr std::size_t block_alignment = 4096;
 constexpr std::size_t first_blocks_size = files_at_first * first_block_size;
 constexpr std::size_t deep_blocks_size = (most_files_in_flight - files_at_first) * deep_block_size;
@@ -96,6 +108,7 @@ struct ring_reader {
     unsigned reads_that_would_wait = 0;  // first reads, since the depth last grew
     unsigned table_slots = 0;            // the ring's table: the most the depth may grow to
     unsigned depth = 0;                  // the slots in use
+    unsigned window = least_window;      // files it takes while it holds any
     ring_slot slots[most_files_in_flight];
     unsigned free_slots[most_files_in_flight] = {};
     unsigned free_count = 0;
@@ -157,9 +170,15 @@ void release(ring_reader& reader, unsigned slot, job_feed jobs)
     jobs.counted(jobs.context, job);
 }
 
+// A file ended no larger than a large block, or was found larger: the window grows or shrinks.
+void small_file_seen(ring_reader& reader) { reader.window = std::min(reader.window + 1, most_files_in_flight); }
+
+void large_file_seen(ring_reader& reader) { reader.window = std::max(reader.window / 2, least_window); }
+
 void finish_slot(ring_reader& reader, unsigned slot, job_feed jobs)
 {
     ring_slot& s = reader.slots[slot];
+    if (s.scan.bytes_read <= static_cast<long long>(large_block_size)) small_file_seen(reader);
     finish(s.scan);
     take_scan_results(*s.job, s.scan);
     release(reader, slot, jobs);
@@ -266,7 +285,10 @@ bool take_first_read(ring_reader& reader, const ring_outcome& outcome, unsigned 
         feed(s.scan, bytes, bytes + outcome.bytes);
     }
     s.first_failed = outcome.bytes < 0;
-    if (s.first_failed && outcome.error == EAGAIN && ++reader.reads_that_would_wait == files_a_step) deepen(reader);
+    if (s.first_failed && outcome.error == EAGAIN) {
+        reader.window = most_files_in_flight;
+        if (++reader.reads_that_would_wait == files_a_step) deepen(reader);
+    }
     // Short: read on until a read gives nothing. Nothing read, a failed
     // read or a full block: what a device, a directory or a regular file
     // the kernel must first bring in would give.
@@ -289,6 +311,7 @@ bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char
     }
     s.state = slot_state::reading;
     s.scan.size = outcome.size;
+    if (outcome.size > static_cast<long long>(large_block_size)) large_file_seen(reader);
     if (s.scan.bytes_read >= s.scan.size && !s.first_failed) {
         finish_slot(reader, slot, jobs);
         return true;
@@ -384,7 +407,9 @@ bool give_up_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 // could not take it.
 bool start_next_file(ring_reader& reader, job_feed jobs, bool& failed)
 {
-    file_job* const job = jobs.take(jobs.context, reader.depth - reader.free_count);
+    const unsigned held = reader.depth - reader.free_count;
+    if (held > 0 && held >= reader.window) return false;
+    file_job* const job = jobs.take(jobs.context, held);
     if (!job) return false;
     const unsigned slot = reader.free_slots[--reader.free_count];
     ring_slot& s = reader.slots[slot];

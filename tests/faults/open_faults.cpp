@@ -29,7 +29,8 @@
 // submit whose wait fails does; with an h after that ("30+kh"), one read
 // among them is sent to a pipe that nobody writes to, which the kernel then
 // holds for as long as the ring lives: a read of a file system that does not
-// answer (logged "held-read"). Each fault (each
+// answer (logged "held-read"); the n-th is then of the submits that carry a
+// read. Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
 // TALLYX_TEST_SHORT_READS=1 cuts every read of a regular file to half of what
 // it asks (rounded up), on the blocking calls and on the ring alike (logged
@@ -413,6 +414,15 @@ bool carries_further_read(const io_uring* ring)
     return false;
 }
 
+// Whether a read of any kind waits among the requests not yet handed to the kernel.
+bool carries_read(const io_uring* ring)
+{
+    const unsigned mask = *ring->sq.kring_mask;
+    for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at)
+        if (ring->sq.sqes[at & mask].opcode == IORING_OP_READ) return true;
+    return false;
+}
+
 // Whether a failing submit hands its requests to the kernel first.
 bool failing_submit_hands_over()
 {
@@ -465,6 +475,10 @@ bool submit_fails(const io_uring* ring)
     bool fails = false;
     if (std::strcmp(setting, "more") == 0) {
         fails = carries_further_read(ring) && !failed_further.exchange(true);
+    } else if (failing_submit_holds_a_read() && !carries_read(ring)) {
+        // Counted are the submits with a read to hold: one that has none
+        // fails only among every submit from the n-th on.
+        fails = std::strchr(setting, '+') && submits.load() >= std::atoi(setting);
     } else {
         const int number = submits.fetch_add(1) + 1;
         const int failing = std::atoi(setting);
