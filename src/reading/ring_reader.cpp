@@ -109,6 +109,11 @@ struct ring_reader {
     unsigned table_slots = 0;            // the ring's table: the most the depth may grow to
     unsigned depth = 0;                  // the slots in use
     unsigned window = least_window;      // files it takes while it holds any
+
+    // The blocks touched so far: only those used are (touch_first_block).
+    std::bitset<most_files_in_flight> first_touched;
+    std::bitset<large_blocks> large_touched;
+
     ring_slot slots[most_files_in_flight];
     unsigned free_slots[most_files_in_flight] = {};
     unsigned free_count = 0;
@@ -137,11 +142,19 @@ unsigned char* large_block(ring_reader& reader, unsigned index) { return reader.
 
 unsigned char* new_blocks(std::size_t size)
 {
-    auto* blocks = static_cast<unsigned char*>(::operator new (size, std::align_val_t{block_alignment}, std::nothrow));
-    // Touched once here: the kernel's copies into pages not yet touched each
-    // stopped for a page fault, and cost more than the blocks' reads.
-    if (blocks) std::memset(blocks, 0, size);
-    return blocks;
+    return static_cast<unsigned char*>(::operator new (size, std::align_val_t{block_alignment}, std::nothrow));
+}
+
+// A block is touched once, before its first read: the kernel's copies into
+// pages not yet touched each stopped for a page fault, and cost more than
+// the blocks' reads. Only blocks used are touched: a tree of large files
+// uses two or three of the 16 first blocks, and the page faults of the
+// rest cost the threads more than the ring saved them.
+void touch_first_block(ring_reader& reader, unsigned slot)
+{
+    if (reader.first_touched[slot]) return;
+    std::memset(first_block(reader, slot), 0, first_size(slot));
+    reader.first_touched[slot] = true;
 }
 
 void free_blocks(unsigned char* blocks)
@@ -206,9 +219,12 @@ bool read_on(ring_reader& reader, unsigned slot)
     }
     const std::size_t left = bytes_to_read(s.scan, large_block_size);
     if (s.large < 0 && left > first_size(slot) && reader.free_large_count > 0 && has_large_blocks(reader)) {
-        s.large = static_cast<int>(reader.free_large[--reader.free_large_count]);
-        s.block = large_block(reader, static_cast<unsigned>(s.large));
+        const unsigned index = reader.free_large[--reader.free_large_count];
+        s.large = static_cast<int>(index);
+        s.block = large_block(reader, index);
         s.block_size = large_block_size;
+        if (!reader.large_touched[index]) std::memset(s.block, 0, large_block_size);
+        reader.large_touched[index] = true;
     }
     s.asked = bytes_to_read(s.scan, s.block_size);
     return platform_ring_read_more(reader.ring, slot, s.block, s.asked, s.scan.bytes_read, true);
@@ -416,6 +432,7 @@ bool start_next_file(ring_reader& reader, job_feed jobs, bool& failed)
     s.job = job;
     s.state = slot_state::opening;
     s.scan = make_file_scan();
+    touch_first_block(reader, slot);
     s.block = first_block(reader, slot);
     s.block_size = first_size(slot);
     s.asked = s.block_size;
