@@ -50,6 +50,7 @@ struct fake_request {
     unsigned slot;
     bool first;          // the open and first read of a file
     bool ask;            // the question of what the slot's file is
+    bool lend = false;   // of a question: the file may be lent
     int directory = -1;  // for a first: where the name is
     std::string name;
     void* buffer;
@@ -63,12 +64,16 @@ struct fake_request {
 struct platform_file_ring {
     unsigned slots = 0;
     std::vector<int> descriptors;  // a slot's open file, or -1
-    std::vector<bool> busy;        // a slot's outcome is to come
+    std::vector<int> directories;  // where its name is
+    std::vector<std::string> names;
+    std::vector<bool> busy;  // a slot's outcome is to come
     std::vector<fake_request> requests;
     std::mt19937 random;
     bool failed = false;
     bool stray_given = false;
     int waits = 0;  // of this ring
+    int lent = -1;  // the descriptor lent, of lent_slot's file
+    unsigned lent_slot = 0;
 };
 
 namespace {
@@ -84,6 +89,20 @@ bool count_request(platform_file_ring& ring)
     record.requests += 1;
     if (script.failing_queue != 0 && record.requests == script.failing_queue) ring.failed = true;
     return !ring.failed;
+}
+
+void end_loan(platform_file_ring& ring)
+{
+    if (ring.lent >= 0) close(ring.lent);
+    ring.lent = -1;
+}
+
+// The reader ends every loan before it asks anything more of the ring.
+void check_no_loan(platform_file_ring& ring, const char* what)
+{
+    if (ring.lent < 0) return;
+    misuse(std::string("a loan not ended before ") + what);
+    end_loan(ring);
 }
 
 void close_slot(platform_file_ring& ring, unsigned slot)
@@ -106,6 +125,21 @@ long read_into(int descriptor, const fake_request& request, std::size_t cap, int
     }
 }
 
+// A file asked what it is grows or shrinks, as the script has it.
+void resize(int directory, const std::string& name, long long size)
+{
+    const int file = openat(directory, name.c_str(), O_WRONLY | O_APPEND);
+    if (file < 0) return;
+    if (script.grow_after_ask) {
+        const std::string more(5000, 'x');
+        if (write(file, more.data(), more.size()) != static_cast<ssize_t>(more.size()))
+            misuse("a file that cannot grow");
+    } else if (ftruncate(file, size / 2) != 0) {
+        misuse("a file that cannot shrink");
+    }
+    close(file);
+}
+
 // What the kernel makes of a request, as its slot's outcome.
 ring_outcome complete(platform_file_ring& ring, const fake_request& request)
 {
@@ -121,6 +155,14 @@ ring_outcome complete(platform_file_ring& ring, const fake_request& request)
             outcome.type = S_ISREG(status.st_mode) ? ring_file_type::regular : ring_file_type::other;
             outcome.size = static_cast<long long>(status.st_size);
         }
+        if (outcome.size > 32 * 1024 && (script.grow_after_ask || script.shrink_after_ask))
+            resize(ring.directories[request.slot], ring.names[request.slot], outcome.size);
+        if (request.lend && !script.lend_none && outcome.type == ring_file_type::regular && ring.lent < 0) {
+            ring.lent = dup(ring.descriptors[request.slot]);
+            ring.lent_slot = request.slot;
+            outcome.lent = ring.lent >= 0;
+            record.loans += outcome.lent ? 1 : 0;
+        }
         return outcome;
     }
     if (request.first) {
@@ -131,6 +173,8 @@ ring_outcome complete(platform_file_ring& ring, const fake_request& request)
             return outcome;
         }
         ring.descriptors[request.slot] = descriptor;
+        ring.directories[request.slot] = request.directory;
+        ring.names[request.slot] = request.name;
         outcome.opened = true;
         struct stat status;
         if (fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode)) {
@@ -192,6 +236,8 @@ platform_file_ring* platform_open_file_ring(unsigned slots)
     record.table_slots = slots;
     ring->slots = slots;
     ring->descriptors.assign(slots, -1);
+    ring->directories.assign(slots, -1);
+    ring->names.assign(slots, {});
     ring->busy.assign(slots, false);
     ring->random.seed(script.seed + static_cast<unsigned>(record.rings_opened));
     record.rings_opened += 1;
@@ -217,6 +263,7 @@ bool platform_close_file_ring(platform_file_ring* ring)
         held_now += 1;
     }
     record.held_at_close += held_now;
+    end_loan(*ring);  // that of an outcome a stray one took the place of, when the ring failed
     for (unsigned slot = 0; slot < ring->slots; ++slot) close_slot(*ring, slot);
     record.rings_closed += 1;
     delete ring;
@@ -236,6 +283,7 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
 {
     std::lock_guard<std::mutex> kernel(fake_lock);
     if (!ring || ring->failed) return false;
+    check_no_loan(*ring, "a file is queued");
     if (slot >= ring->slots || ring->busy[slot]) {
         misuse("a file queued into a slot that is in flight");
         return false;
@@ -243,7 +291,7 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
     if (!count_request(*ring)) return false;
     ring->busy[slot] = true;
     record.slots_used = std::max(record.slots_used, slot + 1);
-    ring->requests.push_back({slot, true, false, directory->descriptor, name, buffer, size, 0});
+    ring->requests.push_back({slot, true, false, false, directory->descriptor, name, buffer, size, 0});
     return true;
 }
 
@@ -252,28 +300,56 @@ bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buff
 {
     std::lock_guard<std::mutex> kernel(fake_lock);
     if (!ring || ring->failed) return false;
+    check_no_loan(*ring, "a further read");
     if (slot >= ring->slots || ring->busy[slot] || ring->descriptors[slot] < 0) {
         misuse("a further read of a slot in flight or without an open file");
         return false;
     }
     if (!count_request(*ring)) return false;
     ring->busy[slot] = true;
-    ring->requests.push_back({slot, false, false, -1, {}, buffer, size, offset});
+    ring->requests.push_back({slot, false, false, false, -1, {}, buffer, size, offset});
     return true;
 }
 
-bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot)
+bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot, bool lend)
 {
     std::lock_guard<std::mutex> kernel(fake_lock);
     if (!ring || ring->failed) return false;
+    check_no_loan(*ring, "a question");
     if (slot >= ring->slots || ring->busy[slot] || ring->descriptors[slot] < 0) {
         misuse("a question of a slot in flight or without an open file");
         return false;
     }
     if (!count_request(*ring)) return false;
     ring->busy[slot] = true;
-    ring->requests.push_back({slot, false, true, -1, {}, nullptr, 0, 0});
+    ring->requests.push_back({slot, false, true, lend, -1, {}, nullptr, 0, 0});
     return true;
+}
+
+long platform_ring_read_lent(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset,
+                             int& error)
+{
+    std::lock_guard<std::mutex> kernel(fake_lock);
+    if (!ring || ring->lent < 0 || ring->lent_slot != slot) {
+        misuse("a read of a file not lent");
+        error = EBADF;
+        return -1;
+    }
+    record.lent_reads += 1;
+    if (script.lent_error_every && record.lent_reads % script.lent_error_every == 0) {
+        error = script.lent_error;
+        return -1;
+    }
+    fake_request read{slot, false, false, false, -1, {}, buffer, size, offset};
+    return read_into(ring->lent, read, script.further_cap, error);
+}
+
+void platform_ring_end_lent(platform_file_ring* ring, unsigned slot)
+{
+    std::lock_guard<std::mutex> kernel(fake_lock);
+    if (!ring || ring->lent < 0) return;
+    if (ring->lent_slot != slot) misuse("the end of a loan of another slot");
+    end_loan(*ring);
 }
 
 int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int max, int& error)
@@ -284,6 +360,7 @@ int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int
         if (ring && ring->failed) error = EIO;
         return 0;
     }
+    check_no_loan(*ring, "a wait");
     record.waits += 1;
     ring->waits += 1;
     record.most_in_flight = std::max(record.most_in_flight, static_cast<int>(ring->requests.size()));
@@ -298,8 +375,17 @@ int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int
     // Some of the requests in flight complete, in any order.
     std::shuffle(ring->requests.begin(), ring->requests.end(), ring->random);
     const int in_flight = static_cast<int>(ring->requests.size());
-    const int given = std::min(max, 1 + static_cast<int>(ring->random() % static_cast<unsigned>(in_flight)));
-    for (int i = 0; i < given; ++i) outcomes[i] = complete(*ring, ring->requests[static_cast<std::size_t>(i)]);
+    int given = std::min(max, 1 + static_cast<int>(ring->random() % static_cast<unsigned>(in_flight)));
+    // An outcome that lends comes alone: one that may is left for the next wait, after others.
+    for (int i = 0; i < given; ++i) {
+        const fake_request& request = ring->requests[static_cast<std::size_t>(i)];
+        if (i > 0 && request.ask && request.lend) {
+            given = i;
+            break;
+        }
+        outcomes[i] = complete(*ring, request);
+        if (outcomes[i].lent) given = i + 1;
+    }
     ring->requests.erase(ring->requests.begin(), ring->requests.begin() + given);
     if (script.stray_outcome != 0 && record.waits >= script.stray_outcome && !ring->stray_given) {
         // Once, for a slot that holds no file: none of the batch's, none in flight.

@@ -18,6 +18,18 @@ struct fake_ring_script {
     int further_error_every = 0;  // ... every this many of them (0: never)
     int first_read_error = 0;     // first reads fail, opened, with this error, every this many
     int first_read_error_every = 0;
+    // Asked to lend a regular file's descriptor, the ring lends none, as a
+    // system that cannot read without waiting; reads of a lent file give at
+    // most further_cap bytes (halved with halve_reads) and fail with
+    // lent_error every lent_error_every of them.
+    bool lend_none = false;
+    int lent_error = 0;
+    int lent_error_every = 0;
+    // Once asked, a file larger than 32 KiB grows by 5000 bytes of text, or
+    // is cut to half its size: reads then end at the size asked, or at a
+    // read that gives nothing.
+    bool grow_after_ask = false;
+    bool shrink_after_ask = false;
     int failing_queue = 0;      // the n-th request queued is refused, failing the ring (0: none)
     int failing_wait = 0;       // the n-th wait for outcomes of each ring fails it (0: none)
     int stray_outcome = 0;      // a wait from the n-th on gives, once, an outcome for a slot that holds no file
@@ -42,6 +54,8 @@ struct fake_ring_record {
     int first_reads = 0;
     int further_reads = 0;
     int asks = 0;              // questions of what a slot's file is
+    int loans = 0;             // descriptors lent to the reader
+    int lent_reads = 0;        // reads of them
     int most_in_flight = 0;    // requests in flight at a wait
     unsigned table_slots = 0;  // of the last ring opened
     unsigned slots_used = 0;   // one past the highest slot a request was queued into

@@ -194,6 +194,21 @@ const ring_case ring_cases[] = {
     // The kernel goes on holding reads of the failed ring: their blocks stay its own.
     {"reads_held_at_close", with([](fake_ring_script& s) { s.failing_wait = 3, s.hold_at_close = true; }), true},
     {"no_ring", with([](fake_ring_script& s) { s.refuse = true; }), false},
+    // A file whose first block was read without waiting is read on from a descriptor the ring lends.
+    {"no_file_lent", with([](fake_ring_script& s) { s.lend_none = true; }), false},
+    {"no_file_lent_and_reads_cut_to_half", with([](fake_ring_script& s) { s.lend_none = true, s.halve_reads = true; }),
+     false},
+    {"lent_read_would_wait", with([](fake_ring_script& s) { s.lent_error = EAGAIN, s.lent_error_every = 3; }), false},
+    {"lent_reads_unsupported", with([](fake_ring_script& s) { s.lent_error = EOPNOTSUPP, s.lent_error_every = 1; }),
+     false},
+    {"lent_read_interrupted", with([](fake_ring_script& s) { s.lent_error = EINTR, s.lent_error_every = 2; }), false},
+    {"lent_read_failed", with([](fake_ring_script& s) { s.lent_error = EIO, s.lent_error_every = 4; }), false},
+    {"lent_read_would_wait_and_further_read_failed", with([](fake_ring_script& s) {
+         s.lent_error = EAGAIN, s.lent_error_every = 2, s.further_error = EIO, s.further_error_every = 3;
+     }),
+     false},
+    {"lent_read_would_wait_and_refused_mid_file",
+     with([](fake_ring_script& s) { s.lent_error = EAGAIN, s.lent_error_every = 2, s.failing_queue = 60; }), true},
 };
 
 class fake_ring : public testing::TestWithParam<ring_case> {};
@@ -226,6 +241,9 @@ TEST_P(fake_ring, counts_every_job_once_as_the_blocking_calls_do)
         if (!script.refuse && !GetParam().ring_fails) {
             EXPECT_EQ(seen.taken_at_close + seen.untaken_at_close, 0);
             EXPECT_GT(seen.further_reads, 0);
+            // Files are lent where first blocks are read without waiting, and the system lends them.
+            const bool lends = !script.lend_none && !script.answer_unknown && script.first_read_error_every != 1;
+            EXPECT_EQ(seen.loans > 0 && seen.lent_reads > 0, lends);
         }
     }
 }
@@ -428,6 +446,39 @@ TEST(ring_reader, holds_no_more_large_files_than_it_reads_at_once)
             EXPECT_GE(count.most_held, c.least_held);
             EXPECT_LE(count.most_held, c.most_held);
         }
+}
+
+// A file that grows once it is asked what it is is read no further than
+// the size asked; one that shrinks, until a read gives nothing: on a file
+// lent to the reader and on the ring's own reads alike.
+TEST(ring_reader, reads_a_file_that_grows_or_shrinks_once_asked_as_the_blocking_calls_did)
+{
+    const std::vector<std::size_t> sizes = sizes_of({{6, 70 * 1024}, {6, 300 * 1024}, {6, 1 << 20}, {6, 100}});
+    std::vector<std::size_t> halves;
+    for (std::size_t size : sizes) halves.push_back(size > 32 * 1024 ? size / 2 : size);
+    for (const bool grow : {true, false})
+        for (const bool lend : {true, false})
+            for (unsigned seed = 1; seed <= 2; ++seed) {
+                SCOPED_TRACE(std::string(grow ? "grows" : "shrinks") + (lend ? ", lent" : ", not lent") + ", seed " +
+                             std::to_string(seed));
+                sized_tree expected_tree(grow ? sizes : halves);
+                count_all(expected_tree.jobs, read_path::blocking);
+                fake_ring_script script;
+                script.seed = seed;
+                script.lend_none = !lend;
+                script.grow_after_ask = grow;
+                script.shrink_after_ask = !grow;
+                reset_fake_ring(script);
+                sized_tree tree(sizes);
+                count_all(tree.jobs, read_path::ring);
+                for (std::size_t i = 0; i < tree.jobs.jobs.size(); ++i) {
+                    EXPECT_EQ(tree.jobs.times_counted[i], 1) << i;
+                    EXPECT_EQ(results(*tree.jobs.jobs[i]), results(*expected_tree.jobs.jobs[i])) << i;
+                }
+                const fake_ring_record& seen = fake_ring_seen();
+                EXPECT_EQ(seen.misuses, 0) << seen.first_misuse;
+                EXPECT_EQ(seen.loans > 0, lend);
+            }
 }
 
 // A worker held up at the close of its failed ring (the kernel still holds

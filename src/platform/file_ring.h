@@ -46,8 +46,24 @@ bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buff
 
 // Queues the question of what the file open in a slot is, asked of what
 // the slot opened and never of its name. Its outcome comes as a slot's does,
-// opened and asked. False when nothing could be queued, as above.
-bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot);
+// opened and asked. With lend, the descriptor of a regular file may be lent
+// on to the caller (the outcome says lent), for reads on the calling thread
+// (platform_ring_read_lent) until platform_ring_end_lent; one slot's at a
+// time: an outcome that lends comes alone, so that no other outcome is
+// taken while the caller holds the loan, and the next wait for outcomes,
+// the next request of its slot and the close end it.
+// False when nothing could be queued, as above.
+bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot, bool lend);
+
+// Reads up to size bytes from offset of the file lent from a slot into
+// buffer, never waiting: what it gave, or -1 with error set, EAGAIN (or
+// EOPNOTSUPP, where the system cannot read without waiting) when the data
+// is not in memory.
+long platform_ring_read_lent(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset,
+                             int& error);
+
+// Ends the loan of the slot's file, if it is lent.
+void platform_ring_end_lent(platform_file_ring* ring, unsigned slot);
 
 // What a slot's open file is, as platform_ring_ask_file found.
 enum class ring_file_type {
@@ -64,6 +80,7 @@ struct ring_outcome {
     int error = 0;            // why the open or the read failed
     bool not_a_file = false;  // what was opened is a named pipe: nothing was read
     bool asked = false;       // the answer of platform_ring_ask_file: type and size, no read
+    bool lent = false;        // when asked: the regular file's descriptor is lent to the caller
     ring_file_type type = ring_file_type::unknown;
     long long size = -1;  // of a regular file, when asked
 };

@@ -56,6 +56,7 @@ struct slot_state {
     bool test_done = true;  // the test of what was opened (a first read's only) has completed
     bool is_pipe = false;   // it refused what was opened: a named pipe
     bool asking = false;    // what is in flight is a question of what the file is
+    bool lend = false;      // the question may lend a regular file's descriptor on
     int open_result = 0;
     int read_result = 0;
     unsigned read_end = 0;  // the submission queue's tail just past its read: taken once the kernel's head is there
@@ -76,6 +77,8 @@ struct platform_file_ring {
     unsigned in_flight = 0;  // files queued and without an outcome
     bool failed = false;     // a submit failed or a completion made no sense: nothing more is taken
     std::unique_ptr<slot_state[]> state;
+    int lent = -1;  // the descriptor lent to the caller, of lent_slot's file
+    unsigned lent_slot = 0;
 };
 
 namespace {
@@ -193,7 +196,13 @@ bool take_completion(platform_file_ring& ring, const io_uring_cqe& completion, r
                 outcome.type = S_ISREG(status.st_mode) ? ring_file_type::regular : ring_file_type::other;
                 outcome.size = static_cast<long long>(status.st_size);
             }
-            close(completion.res);
+            if (state.lend && outcome.type == ring_file_type::regular && ring.lent < 0) {
+                ring.lent = completion.res;
+                ring.lent_slot = slot;
+                outcome.lent = true;
+            } else {
+                close(completion.res);
+            }
         }
         state.asking = false;
         state.awaited = false;
@@ -230,6 +239,22 @@ bool take_completion(platform_file_ring& ring, const io_uring_cqe& completion, r
     state.awaited = false;
     ring.in_flight -= 1;
     return true;
+}
+
+// Whether a completion is the answer to a question that may lend its file.
+bool may_lend(const platform_file_ring& ring, const io_uring_cqe& completion)
+{
+    const unsigned slot = static_cast<unsigned>(completion.user_data >> 3);
+    return (completion.user_data & 7) == ASK_REQUEST && slot < ring.slots && ring.state[slot].lend &&
+           completion.res >= 0;
+}
+
+// The descriptor lent goes back, where one is lent and of the slot given (any slot's when all).
+void end_loan(platform_file_ring& ring, unsigned slot, bool any_slot)
+{
+    if (ring.lent < 0 || (!any_slot && ring.lent_slot != slot)) return;
+    close(ring.lent);
+    ring.lent = -1;
 }
 
 // Whether a read the kernel took has no outcome yet.
@@ -282,6 +307,7 @@ bool platform_close_file_ring(platform_file_ring* ring)
 {
     if (!ring) return true;
     const bool buffers_free = kernel_reads_done(*ring);
+    end_loan(*ring, 0, true);
     ring_to_be_unmapped();
     io_uring_queue_exit(&ring->ring);
     delete ring;
@@ -293,6 +319,7 @@ bool platform_ring_read_file(platform_file_ring* ring, unsigned slot, const plat
 {
     if (!ring || slot >= ring->slots || ring->state[slot].awaited) return false;
     slot_state& state = ring->state[slot];
+    end_loan(*ring, slot, false);
     // The four requests of a file go in together, in order.
     if (!room_for(*ring, 4)) return false;
     if (state.holds_file) {
@@ -330,6 +357,7 @@ bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buff
 {
     if (!ring || slot >= ring->slots) return false;
     slot_state& state = ring->state[slot];
+    end_loan(*ring, slot, false);
     if (state.awaited || !state.holds_file || state.open_result < 0 || !room_for(*ring, 1)) return false;
     io_uring_sqe* read = io_uring_get_sqe(&ring->ring);
     io_uring_prep_read(read, static_cast<int>(slot), buffer, static_cast<unsigned>(size),
@@ -344,10 +372,11 @@ bool platform_ring_read_more(platform_file_ring* ring, unsigned slot, void* buff
     return true;
 }
 
-bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot)
+bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot, bool lend)
 {
     if (!ring || slot >= ring->slots) return false;
     slot_state& state = ring->state[slot];
+    end_loan(*ring, slot, false);
     if (state.awaited || !state.holds_file || state.open_result < 0 || !room_for(*ring, 1)) return false;
     io_uring_sqe* ask = io_uring_get_sqe(&ring->ring);
     io_uring_prep_rw(fixed_fd_install, ask, static_cast<int>(slot), nullptr, 0, 0);
@@ -355,6 +384,7 @@ bool platform_ring_ask_file(platform_file_ring* ring, unsigned slot)
     ask->rw_flags = 0;  // the descriptor lent is closed on exec
     ask->user_data = request_data(slot, ASK_REQUEST);
     state.asking = true;
+    state.lend = lend;
     state.awaited = true;
     state.read_end = ring->ring.sq.sqe_tail;
     ring->in_flight += 1;
@@ -366,6 +396,7 @@ int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int
     error = 0;
     if (ring && ring->failed) error = EIO;
     if (!ring || ring->failed || ring->in_flight == 0 || max <= 0) return 0;
+    end_loan(*ring, 0, true);
     int given = 0;
     for (int waits = 0; given == 0; ++waits) {
         const int submitted = io_uring_submit_and_wait(&ring->ring, 1);
@@ -380,9 +411,10 @@ int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int
         io_uring_cqe* completion = nullptr;
         io_uring_for_each_cqe(&ring->ring, head, completion)
         {
-            if (given == max) break;
+            if (given == max || (given > 0 && may_lend(*ring, *completion))) break;
             if (take_completion(*ring, *completion, outcomes[given])) ++given;
             ++seen;
+            if (ring->lent >= 0) break;  // an outcome that lends comes alone
         }
         io_uring_cq_advance(&ring->ring, seen);
         if (ring->failed) {
@@ -391,6 +423,24 @@ int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int
         }
     }
     return given;
+}
+
+long platform_ring_read_lent(platform_file_ring* ring, unsigned slot, void* buffer, std::size_t size, long long offset,
+                             int& error)
+{
+    if (!ring || ring->lent < 0 || ring->lent_slot != slot) {
+        error = EBADF;
+        return -1;
+    }
+    iovec into{buffer, size};
+    const ssize_t count = preadv2(ring->lent, &into, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+    if (count < 0) error = errno;
+    return static_cast<long>(count);
+}
+
+void platform_ring_end_lent(platform_file_ring* ring, unsigned slot)
+{
+    if (ring) end_loan(*ring, slot, false);
 }
 
 bool platform_ring_reached_link(int error) { return error == ELOOP; }

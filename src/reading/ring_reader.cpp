@@ -230,14 +230,64 @@ bool read_on(ring_reader& reader, unsigned slot)
     return platform_ring_read_more(reader.ring, slot, s.block, s.asked, s.scan.bytes_read, true);
 }
 
-// Asks what the slot's file is, of what the slot opened.
+// Asks what the slot's file is, of what the slot opened; a file whose first
+// block was read without waiting may be lent to be read on here.
 bool ask_file(ring_reader& reader, unsigned slot)
 {
-    reader.slots[slot].state = slot_state::asking;
-    return platform_ring_ask_file(reader.ring, slot);
+    ring_slot& s = reader.slots[slot];
+    s.state = slot_state::asking;
+    const bool lend = !s.first_failed && static_cast<std::size_t>(s.scan.bytes_read) >= first_size(slot);
+    return platform_ring_ask_file(reader.ring, slot, lend);
 }
 
 bool tried_again_later(int error) { return error == EINTR || error == EAGAIN; }
+
+// A regular file's next read from the ring, or its slot parked until a large block is free.
+bool read_on_in_ring(ring_reader& reader, unsigned slot)
+{
+    ring_slot& s = reader.slots[slot];
+    // No large block is free only once they are had: without them, read_on reads on in the first block.
+    if (bytes_to_read(s.scan, large_block_size) > first_size(slot) && reader.free_large_count == 0) {
+        s.state = slot_state::parked;
+        reader.parked[reader.parked_count++] = slot;
+        return true;
+    }
+    return read_on(reader, slot);
+}
+
+// A regular file whose first block was read without waiting is read on
+// here, from the descriptor the ring lent, into the blocking calls' buffer,
+// as they read it: the rest of a file in memory is a copy that the ring
+// only adds its requests, its large blocks and their page faults to (100
+// files of 1.4 MiB on 15 processors: bench/README.md). Each read never
+// waits: at one that would, the ring reads the rest; at one that fails,
+// the blocking calls count the file again. False when the ring failed.
+bool read_lent_on(ring_reader& reader, unsigned slot, unsigned char* buffer, job_feed jobs)
+{
+    ring_slot& s = reader.slots[slot];
+    for (int tries = 1;;) {
+        int error = 0;
+        const long count = platform_ring_read_lent(reader.ring, slot, buffer, bytes_to_read(s.scan, file_block_size),
+                                                   s.scan.bytes_read, error);
+        if (count < 0 && error == EINTR && tries < tries_of_a_read) {
+            tries += 1;
+            continue;
+        }
+        if (count < 0) {
+            platform_ring_end_lent(reader.ring, slot);
+            if (error == EAGAIN || error == EOPNOTSUPP) return read_on_in_ring(reader, slot);
+            count_blocking(reader, slot, buffer, jobs);
+            return true;
+        }
+        tries = 1;
+        feed(s.scan, buffer, buffer + count);
+        if (read_ends_file(s.scan, static_cast<std::size_t>(count))) {
+            platform_ring_end_lent(reader.ring, slot);
+            finish_slot(reader, slot, jobs);
+            return true;
+        }
+    }
+}
 
 void leave_out(ring_reader& reader, unsigned slot, job_feed jobs)
 {
@@ -329,16 +379,15 @@ bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char
     s.scan.size = outcome.size;
     if (outcome.size > static_cast<long long>(large_block_size)) large_file_seen(reader);
     if (s.scan.bytes_read >= s.scan.size && !s.first_failed) {
+        if (outcome.lent) platform_ring_end_lent(reader.ring, slot);
         finish_slot(reader, slot, jobs);
         return true;
     }
-    // No large block is free only once they are had: without them, read_on reads on in the first block.
-    if (bytes_to_read(s.scan, large_block_size) > first_size(slot) && reader.free_large_count == 0) {
-        s.state = slot_state::parked;
-        reader.parked[reader.parked_count++] = slot;
-        return true;
+    if (outcome.lent) {
+        if (buffer) return read_lent_on(reader, slot, buffer, jobs);
+        platform_ring_end_lent(reader.ring, slot);
     }
-    return read_on(reader, slot);
+    return read_on_in_ring(reader, slot);
 }
 
 // Parked slots read on, the first to wait first, while large blocks are free.

@@ -33,8 +33,8 @@
 // read. Each fault (each
 // counted open) writes a line to the file that TALLYX_TEST_FAULT_LOG names,
 // TALLYX_TEST_SHORT_READS=1 cuts every read of a regular file to half of what
-// it asks (rounded up), on the blocking calls and on the ring alike (logged
-// once, "short"),
+// it asks (rounded up), on the blocking calls, on the ring and on a file
+// the ring lends alike (logged once, "short"),
 // so that a test can tell that it happened. TALLYX_TEST_FAILING_LOCK=1
 // makes every lock of a mutex (pthread_mutex_lock) fail with EINVAL, logged
 // once ("lock"): a failure that the program has no path for.
@@ -56,6 +56,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #ifdef TALLYX_RING_FAULTS
@@ -558,6 +559,18 @@ ssize_t read(int descriptor, void* buffer, size_t size)
 {
     static const auto next = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
     return next(descriptor, buffer, read_size(descriptor, size));
+}
+
+// The reads of a file the ring lends (one buffer, never waiting).
+ssize_t preadv2(int descriptor, const struct iovec* buffers, int count, off_t offset, int flags)
+{
+    static const auto next =
+        reinterpret_cast<ssize_t (*)(int, const struct iovec*, int, off_t, int)>(dlsym(RTLD_NEXT, "preadv2"));
+    if (count != 1) return next(descriptor, buffers, count, offset, flags);
+    const struct iovec cut {
+        buffers[0].iov_base, read_size(descriptor, buffers[0].iov_len)
+    };
+    return next(descriptor, &cut, 1, offset, flags);
 }
 
 ssize_t write(int descriptor, const void* buffer, size_t size)
