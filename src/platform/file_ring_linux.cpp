@@ -399,7 +399,11 @@ int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int
     end_loan(*ring, 0, true);
     int given = 0;
     for (int waits = 0; given == 0; ++waits) {
-        const int submitted = io_uring_submit_and_wait(&ring->ring, 1);
+        // Completions that an earlier batch left (one that lends comes
+        // alone) are taken first, without entering the kernel: what was
+        // queued since goes in with the next wait.
+        const bool left = waits == 0 && io_uring_cq_ready(&ring->ring) > 0;
+        const int submitted = left ? 0 : io_uring_submit_and_wait(&ring->ring, 1);
         const bool transient = submitted == -EINTR || submitted == -EAGAIN || submitted == -EBUSY;
         if ((submitted < 0 && !transient) || waits == waits_without_outcome) {
             ring->failed = true;
