@@ -373,10 +373,11 @@ private:
     platform_directory* directory_ = nullptr;
 };
 
-// The jobs in order, and the most a reader held at once as it took those from the first counted on.
+// The jobs in order, and the most a reader held at once as it took those from the first counted on, up to the last.
 struct held_count {
     job_list* list;
     std::size_t counted_from = 0;
+    std::size_t counted_to = static_cast<std::size_t>(-1);
     unsigned most_held = 0;
 };
 
@@ -384,7 +385,8 @@ file_job* take_counting_held(void* context, unsigned held)
 {
     held_count& count = *static_cast<held_count*>(context);
     file_job* const job = take_next(count.list, held);
-    if (job && count.list->next > count.counted_from) count.most_held = std::max(count.most_held, held + 1);
+    if (job && count.list->next > count.counted_from && count.list->next <= count.counted_to)
+        count.most_held = std::max(count.most_held, held + 1);
     return job;
 }
 
@@ -394,14 +396,18 @@ void mark_counted_held(void* context, file_job& job) { mark_counted(static_cast<
 // once, two, so that the others stay for other readers; small files fill
 // its 16 slots, again after large ones, and large files after small ones
 // bring it back to two; where first reads would wait on the device, every
-// slot is filled.
+// slot is filled. A ring opened after small files counted with the blocking
+// calls fills its first slots at once, one opened after large ones takes
+// two at first.
 struct window_case {
     const char* name;
     std::vector<std::size_t> sizes;
     int would_wait_every;   // one first read in this many would wait (0: none)
-    std::size_t held_from;  // files held are counted as this file and those after it are taken
+    std::size_t held_from;  // files held are counted as this file and those after it are taken ...
+    std::size_t held_to;    // ... up to this one (0: the last)
     unsigned least_held;    // files held at once, at least and at most
     unsigned most_held;
+    long long files_before_ring = 0;
 };
 
 std::vector<std::size_t> sizes_of(std::initializer_list<std::pair<int, std::size_t>> runs)
@@ -412,13 +418,15 @@ std::vector<std::size_t> sizes_of(std::initializer_list<std::pair<int, std::size
 }
 
 const window_case window_cases[] = {
-    {"large_files", sizes_of({{40, 300 * 1024}}), 0, 0, 2, 2},
-    {"large_and_a_block_long", sizes_of({{20, 128 * 1024 + 1}, {20, 1 << 20}}), 0, 0, 2, 2},
-    {"small_files", sizes_of({{60, 1000}}), 0, 0, 16, 16},
-    {"files_of_a_large_block", sizes_of({{60, 128 * 1024}}), 0, 0, 16, 16},
-    {"large_files_then_small", sizes_of({{20, 300 * 1024}, {60, 1000}}), 0, 20, 16, 16},
-    {"small_files_then_large", sizes_of({{40, 1000}, {40, 300 * 1024}}), 0, 60, 2, 2},
-    {"large_files_whose_first_reads_would_wait", sizes_of({{80, 300 * 1024}}), 1, 0, 17, 64},
+    {"large_files", sizes_of({{40, 300 * 1024}}), 0, 0, 0, 2, 2},
+    {"large_and_a_block_long", sizes_of({{20, 128 * 1024 + 1}, {20, 1 << 20}}), 0, 0, 0, 2, 2},
+    {"small_files", sizes_of({{60, 1000}}), 0, 0, 0, 16, 16},
+    {"files_of_a_large_block", sizes_of({{60, 128 * 1024}}), 0, 0, 0, 16, 16},
+    {"large_files_then_small", sizes_of({{20, 300 * 1024}, {60, 1000}}), 0, 20, 0, 16, 16},
+    {"small_files_then_large", sizes_of({{40, 1000}, {40, 300 * 1024}}), 0, 60, 0, 2, 2},
+    {"large_files_whose_first_reads_would_wait", sizes_of({{80, 300 * 1024}}), 1, 0, 0, 17, 64},
+    {"small_files_before_the_ring", sizes_of({{8, 1000}, {40, 1000}}), 0, 8, 24, 16, 16, 8},
+    {"large_files_before_the_ring", sizes_of({{8, 300 * 1024}, {40, 1000}}), 0, 8, 24, 2, 9, 8},
 };
 
 TEST(ring_reader, holds_no_more_large_files_than_it_reads_at_once)
@@ -434,8 +442,8 @@ TEST(ring_reader, holds_no_more_large_files_than_it_reads_at_once)
             script.first_read_error_every = c.would_wait_every;
             reset_fake_ring(script);
             sized_tree tree(c.sizes);
-            held_count count{&tree.jobs, c.held_from};
-            file_reader reader = open_file_reader(new_input_buffer(), {read_path::ring, 0});
+            held_count count{&tree.jobs, c.held_from, c.held_to ? c.held_to : static_cast<std::size_t>(-1)};
+            file_reader reader = open_file_reader(new_input_buffer(), {read_path::ring, c.files_before_ring});
             read_jobs(reader, {take_counting_held, mark_counted_held, &count});
             close_file_reader(reader);
             for (std::size_t i = 0; i < tree.jobs.jobs.size(); ++i) {

@@ -2,6 +2,13 @@
 
 #include "ring_reader.h"
 
+namespace {
+
+// Files counted before the ring that average no more than this are small (see ring_reader.h).
+constexpr long long small_file_size = 128 * 1024;
+
+}  // namespace
+
 file_reader open_file_reader(unsigned char* buffer, read_choice choice)
 {
     file_reader reader;
@@ -24,7 +31,9 @@ void read_jobs(file_reader& reader, job_feed feed)
         const bool ring_due = reader.counted_before_ring >= reader.choice.files_before_ring ||
                               reader.read_before_ring >= reader.choice.bytes_before_ring;
         if (reader.choice.path == read_path::ring && ring_due) {
-            reader.ring = open_ring_reader();
+            const bool small_files = reader.counted_before_ring > 0 &&
+                                     reader.read_before_ring <= reader.counted_before_ring * small_file_size;
+            reader.ring = open_ring_reader(small_files);
             if (!reader.ring) reader.choice.path = read_path::blocking;  // none here: not asked again
             continue;
         }

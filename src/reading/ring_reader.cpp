@@ -61,7 +61,8 @@ constexpr std::size_t large_block_size = file_block_size;
 // threads whose rings opened, 16 files each read two at a time, while the
 // walk started no more threads for want of files waiting (100 files of 1.4
 // MiB on 15 processors: 5 threads against the blocking path's 10, 1.3
-// times its time).
+// times its time). It starts at the large blocks, or at the first slots
+// where the files counted before the ring opened were small.
 constexpr unsigned least_window = large_blocks;
 
 constexpr std::size_t block_alignment = 4096;
@@ -491,10 +492,12 @@ bool start_next_file(ring_reader& reader, job_feed jobs, bool& failed)
 
 }  // namespace
 
-ring_reader* open_ring_reader()
+ring_reader* open_ring_reader(bool small_files_before)
 {
     auto* reader = new (std::nothrow) ring_reader;
     if (!reader) return nullptr;
+    // Taking two files at first cost a tree of tiny files on two processors 1 %.
+    if (small_files_before) reader->window = files_at_first;
     reader->blocks = new_blocks(first_blocks_size);
     // The table is registered whole at the start, and its slots are no
     // descriptors of the process's; the system refuses a table longer than
