@@ -364,6 +364,9 @@ int platform_ring_outcomes(platform_file_ring* ring, ring_outcome* outcomes, int
     record.waits += 1;
     ring->waits += 1;
     record.most_in_flight = std::max(record.most_in_flight, static_cast<int>(ring->requests.size()));
+    const auto questions = std::count_if(ring->requests.begin(), ring->requests.end(),
+                                         [](const fake_request& request) { return request.ask; });
+    record.most_questions = std::max(record.most_questions, static_cast<int>(questions));
     if (script.failing_wait != 0 && ring->waits == script.failing_wait) {
         if (script.hold_at_close)
             for (fake_request& request : ring->requests) request.taken = true;

@@ -57,6 +57,7 @@ struct fake_ring_record {
     int loans = 0;             // descriptors lent to the reader
     int lent_reads = 0;        // reads of them
     int most_in_flight = 0;    // requests in flight at a wait
+    int most_questions = 0;    // questions of what a file is in flight at a wait, in one ring
     unsigned table_slots = 0;  // of the last ring opened
     unsigned slots_used = 0;   // one past the highest slot a request was queued into
     int waits = 0;

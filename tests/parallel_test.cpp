@@ -530,6 +530,35 @@ TEST(parallel, descriptors_handed_over_open_leave_the_report_whole)
         }
 }
 
+// Each answer to what a file is lends the process a descriptor until its
+// worker has looked at it: files that fill a ring's first block, each asked
+// and each answer looked at slowly, under a parent that leaves a few
+// descriptors free, give the one-thread report.
+TEST(parallel, files_asked_what_they_are_stay_within_the_descriptors_left)
+{
+    POSIX_ONLY("descriptor limits");
+    temporary_tree tree;
+    std::string text;
+    while (text.size() < 40 * 1024) text += "int x = 1; // one\n/* two */\n\n{\n";
+    for (int d = 0; d < 3; ++d)
+        for (int f = 0; f < 40; ++f)
+            tree.write(std::string("d").append(std::to_string(d)).append("/m").append(std::to_string(f)) + ".c", text);
+    const program_result one = run_at(tree, 1, 0, {}, false);
+    ASSERT_EQ(one.status, 0);
+    for (int threads : {2, 8})
+        for (int free_descriptors : {8, 12, 24}) {
+            run_settings settings;
+            settings.directory = tree.root();
+            settings.threads = threads;
+            settings.max_descriptors = 1024;
+            settings.inherited_descriptors = 1024 - 3 - free_descriptors;
+            settings.environment = {{"TALLYX_IO", "ring"}, {"TALLYX_RING_AFTER", "0"}};
+            settings.slow_fstat = true;
+            expect_same_report(one, run_tallyx({"-s", "-v", "-d", ".", "c", "h"}, settings),
+                               std::to_string(threads) + " threads, " + std::to_string(free_descriptors) + " free");
+        }
+}
+
 // On two processors the waits sleep where they would spin on more, and the
 // window is written a quarter at a time: the report is the one-thread report.
 TEST(parallel, two_processors_give_the_one_thread_report)

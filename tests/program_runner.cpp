@@ -130,7 +130,7 @@ namespace {
 bool takes_faults(const run_settings& settings)
 {
     return !settings.open_fault.empty() || !settings.failing_buffer.empty() || !settings.failing_submits.empty() ||
-           settings.short_reads || settings.failing_lock;
+           settings.short_reads || settings.failing_lock || settings.slow_fstat;
 }
 
 std::vector<std::string> command_words(bool this_build)
@@ -275,6 +275,7 @@ program_result run_tallyx_once(const std::vector<std::string>& arguments, const 
                 setenv("TALLYX_TEST_FAILING_SUBMITS", settings.failing_submits.c_str(), 1);
             if (settings.short_reads) setenv("TALLYX_TEST_SHORT_READS", "1", 1);
             if (settings.failing_lock) setenv("TALLYX_TEST_FAILING_LOCK", "1", 1);
+            if (settings.slow_fstat) setenv("TALLYX_TEST_SLOW_FSTAT", "1", 1);
             setenv("TALLYX_TEST_FAULT_LOG", (capture + "/faults").c_str(), 1);
             // A sanitizer runtime would refuse to come after the preloaded library.
             const char* asan = std::getenv("ASAN_OPTIONS");

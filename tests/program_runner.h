@@ -42,6 +42,7 @@ struct run_settings {
     std::string failing_submits;
     bool short_reads = false;     // every read of a file, blocking or on the ring, gives at most half of what it asks
     bool failing_lock = false;    // every lock of a mutex fails (EINVAL)
+    bool slow_fstat = false;      // every fstat pauses 2 ms first: what a file is, looked at slowly
     int time_limit_seconds = 60;  // a run still going then is ended by SIGALRM (status 142)
     // Standard output as a pipe: the test reads this many lines from it and
     // closes it; -1: not a pipe. The output is what was read.

@@ -456,6 +456,40 @@ TEST(ring_reader, holds_no_more_large_files_than_it_reads_at_once)
         }
 }
 
+// Each answer to what a file is lends the process a descriptor until the
+// reader has looked at it, and the run's budget holds only so many for a
+// ring: however the answers come, no more questions are in flight at once,
+// and every file is counted as the blocking calls count it.
+TEST(ring_reader, has_no_more_questions_in_flight_than_its_bound)
+{
+    const std::vector<std::size_t> sizes = sizes_of({{120, 100}, {12, 70 * 1024}, {40, 3000}});
+    sized_tree expected_tree(sizes);
+    count_all(expected_tree.jobs, read_path::blocking);
+    for (const unsigned bound : {1u, 3u, 16u})
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE("at most " + std::to_string(bound) + ", seed " + std::to_string(seed));
+            fake_ring_script script;
+            script.seed = seed;
+            reset_fake_ring(script);
+            sized_tree tree(sizes);
+            read_choice choice{read_path::ring, 0};
+            choice.questions_in_flight = bound;
+            file_reader reader = open_file_reader(new_input_buffer(), choice);
+            read_jobs(reader, {take_next, mark_counted, &tree.jobs});
+            close_file_reader(reader);
+            for (std::size_t i = 0; i < tree.jobs.jobs.size(); ++i) {
+                EXPECT_EQ(tree.jobs.times_counted[i], 1) << i;
+                EXPECT_EQ(results(*tree.jobs.jobs[i]), results(*expected_tree.jobs.jobs[i])) << i;
+            }
+            EXPECT_EQ(fake_ring_seen().misuses, 0) << fake_ring_seen().first_misuse;
+            EXPECT_GE(fake_ring_seen().most_questions, 1);
+            EXPECT_LE(fake_ring_seen().most_questions, static_cast<int>(bound));
+            // Each of the 12 files that fill a first block is asked once, through the ring: a
+            // question left waiting for good would leave the files to the blocking calls.
+            EXPECT_EQ(fake_ring_seen().asks, 12);
+        }
+}
+
 // A file that grows once it is asked what it is is read no further than
 // the size asked; one that shrinks, until a read gives nothing: on a file
 // lent to the reader and on the ring's own reads alike.

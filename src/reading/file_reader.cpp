@@ -33,7 +33,7 @@ void read_jobs(file_reader& reader, job_feed feed)
         if (reader.choice.path == read_path::ring && ring_due) {
             const bool small_files = reader.counted_before_ring > 0 &&
                                      reader.read_before_ring <= reader.counted_before_ring * small_file_size;
-            reader.ring = open_ring_reader(small_files);
+            reader.ring = open_ring_reader(small_files, reader.choice.questions_in_flight);
             if (!reader.ring) reader.choice.path = read_path::blocking;  // none here: not asked again
             continue;
         }

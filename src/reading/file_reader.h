@@ -21,6 +21,9 @@ struct read_choice {
     read_path path = read_path::ring;
     long long files_before_ring = 64;
     long long bytes_before_ring = 4 << 20;
+    // Questions of what a file is that a ring has in flight at most: each
+    // answer holds a descriptor of the process's for a moment.
+    unsigned questions_in_flight = 16;
 };
 
 struct ring_reader;

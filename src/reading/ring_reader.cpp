@@ -76,12 +76,13 @@ constexpr int tries_of_a_read = 3;
 
 // Where a slot's file is, and what it has in flight.
 enum class slot_state {
-    free,           // no file
-    opening,        // its open and first read
-    reading_first,  // a further read into its first block, never waiting: what the file is is not asked yet
-    asking,         // the question of what the file is
-    reading,        // a regular file of scan.size bytes: a further read
-    parked,         // a regular file, waiting for a large block: nothing in flight
+    free,            // no file
+    opening,         // its open and first read
+    reading_first,   // a further read into its first block, never waiting: what the file is is not asked yet
+    asking,          // the question of what the file is
+    reading,         // a regular file of scan.size bytes: a further read
+    parked,          // a regular file, waiting for a large block: nothing in flight
+    waiting_to_ask,  // to be asked what it is once fewer questions are in flight: nothing in flight
 };
 
 // One file in flight: its job, the scan its blocks are fed into, and where its reads go.
@@ -122,6 +123,13 @@ struct ring_reader {
     unsigned free_large_count = 0;
     unsigned parked[most_files_in_flight] = {};  // slots waiting for a large block, the first to wait first
     unsigned parked_count = 0;
+    // Questions of what a file is in flight, and their bound: each answer
+    // lends the process a descriptor until it is looked at, and the run's
+    // budget of descriptors holds so many for each ring.
+    unsigned questions = 0;
+    unsigned most_questions = files_at_first;
+    unsigned waiting_to_ask[most_files_in_flight] = {};  // the first to wait first
+    unsigned waiting_to_ask_count = 0;
     ring_reader* next_left = nullptr;  // on the list of readers whose blocks were left to the kernel
 };
 
@@ -232,13 +240,32 @@ bool read_on(ring_reader& reader, unsigned slot)
 }
 
 // Asks what the slot's file is, of what the slot opened; a file whose first
-// block was read without waiting may be lent to be read on here.
+// block was read without waiting may be lent to be read on here. With as
+// many questions in flight as the bound allows, the slot waits its turn.
 bool ask_file(ring_reader& reader, unsigned slot)
 {
     ring_slot& s = reader.slots[slot];
+    if (reader.questions >= reader.most_questions) {
+        s.state = slot_state::waiting_to_ask;
+        reader.waiting_to_ask[reader.waiting_to_ask_count++] = slot;
+        return true;
+    }
     s.state = slot_state::asking;
+    reader.questions += 1;
     const bool lend = !s.first_failed && static_cast<std::size_t>(s.scan.bytes_read) >= first_size(slot);
     return platform_ring_ask_file(reader.ring, slot, lend);
+}
+
+// Slots waiting to ask are asked, the first to wait first, while the bound allows.
+bool ask_waiting(ring_reader& reader)
+{
+    unsigned asked = 0;
+    while (asked < reader.waiting_to_ask_count && reader.questions < reader.most_questions)
+        if (!ask_file(reader, reader.waiting_to_ask[asked++])) return false;
+    std::copy(reader.waiting_to_ask + asked, reader.waiting_to_ask + reader.waiting_to_ask_count,
+              reader.waiting_to_ask);
+    reader.waiting_to_ask_count -= asked;
+    return true;
 }
 
 bool tried_again_later(int error) { return error == EINTR || error == EAGAIN; }
@@ -368,6 +395,7 @@ bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char
 {
     const unsigned slot = outcome.slot;
     ring_slot& s = reader.slots[slot];
+    reader.questions -= 1;
     if (outcome.type == ring_file_type::other) {
         leave_out(reader, slot, jobs);
         return true;
@@ -450,7 +478,7 @@ bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes
         const unsigned slot = outcomes[i].slot;
         if (slot >= reader.depth || seen[slot]) return false;
         const slot_state state = reader.slots[slot].state;
-        if (state == slot_state::free || state == slot_state::parked ||
+        if (state == slot_state::free || state == slot_state::parked || state == slot_state::waiting_to_ask ||
             outcomes[i].asked != (state == slot_state::asking))
             return false;
         seen[slot] = true;
@@ -463,6 +491,8 @@ bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes
 bool give_up_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 {
     reader.parked_count = 0;
+    reader.waiting_to_ask_count = 0;
+    reader.questions = 0;
     for (unsigned slot = 0; slot < reader.depth; ++slot)
         if (reader.slots[slot].job) count_blocking(reader, slot, buffer, jobs);
     return false;
@@ -492,10 +522,11 @@ bool start_next_file(ring_reader& reader, job_feed jobs, bool& failed)
 
 }  // namespace
 
-ring_reader* open_ring_reader(bool small_files_before)
+ring_reader* open_ring_reader(bool small_files_before, unsigned most_questions)
 {
     auto* reader = new (std::nothrow) ring_reader;
     if (!reader) return nullptr;
+    reader->most_questions = std::clamp(most_questions, 1u, most_files_in_flight);
     // Taking two files at first cost a tree of tiny files on two processors 1 %.
     if (small_files_before) reader->window = files_at_first;
     reader->blocks = new_blocks(first_blocks_size);
@@ -549,7 +580,7 @@ bool read_jobs_on_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs
         bool failed = false;
         while (reader.free_count > 0 && start_next_file(reader, jobs, failed)) {
         }
-        if (failed || !read_on_parked(reader)) return give_up_ring(reader, buffer, jobs);
+        if (failed || !read_on_parked(reader) || !ask_waiting(reader)) return give_up_ring(reader, buffer, jobs);
         if (reader.free_count == reader.depth) return true;
         int error = 0;
         const int given = platform_ring_outcomes(reader.ring, outcomes, static_cast<int>(reader.depth), error);

@@ -16,7 +16,9 @@ struct ring_reader;
 // A ring reader for the calling thread, or nullptr when the system gives no
 // ring or memory is short. Where the files counted before it were small, it
 // fills its first slots from the start; else it takes two files at first.
-ring_reader* open_ring_reader(bool small_files_before);
+// It has at most most_questions questions of what a file is in flight (at
+// least one): each answer lends the process a descriptor for a moment.
+ring_reader* open_ring_reader(bool small_files_before, unsigned most_questions);
 void close_ring_reader(ring_reader* reader);
 
 // Counts the feed's jobs until it gives none and none is in flight; files

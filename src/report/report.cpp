@@ -327,6 +327,7 @@ void start_report(report_queue& report, int counting_threads, read_choice reads)
     report.max_directories_held = budget.max_directories_held;
     // Grown once now for all of them, before any counting thread starts.
     platform_size_descriptor_table(budget.descriptor_table);
+    reads.questions_in_flight = budget.questions_per_ring;
     start_pool(report.pool, budget.workers, budget.workers > 1 ? processors_for_the_run() : 1, report.max_files_waiting,
                reads);
     report.pool.listings.max_directories_ahead = budget.max_directories_ahead;

@@ -39,6 +39,10 @@ constexpr unsigned long long memory_per_name_ahead = 64;
 // Directories listed ahead that may stay held for the walk.
 constexpr int max_directories_ahead = 256;
 
+// Questions of what a file is that a ring has in flight at most: as many as
+// its first slots.
+constexpr int max_questions = 16;
+
 }  // namespace
 
 run_budget plan_run_budget(int counting_threads, read_path path, int descriptors, unsigned long long memory_limit,
@@ -56,9 +60,17 @@ run_budget plan_run_budget(int counting_threads, read_path path, int descriptors
     budget.hold_directories = descriptors >= 2;
     const int left = descriptors - walk_descriptors;
     // A worker holds one file or listing open at a time, and on the ring path
-    // the ring's own descriptor beside it.
-    const int per_worker = path == read_path::ring ? 2 : 1;
-    budget.workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / (per_worker + 1))) : 1;
+    // the ring's own descriptor beside it, and one for each question of what
+    // a file is that its ring has in flight: the system lends a descriptor
+    // with each answer, until the worker has looked at it. At least one
+    // question; more, up to 16, from a quarter of what the workers leave.
+    const bool ring = path == read_path::ring;
+    const int least_per_worker = ring ? 3 : 1;
+    budget.workers = threads > 1 ? std::min(static_cast<int>(threads), std::max(1, left / (least_per_worker + 1))) : 1;
+    if (ring && budget.workers > 1)
+        budget.questions_per_ring = static_cast<unsigned>(
+            std::clamp(1 + (left - budget.workers * least_per_worker) / (4 * budget.workers), 1, max_questions));
+    const int per_worker = ring ? 2 + static_cast<int>(budget.questions_per_ring) : 1;
     const int for_workers = budget.workers > 1 ? budget.workers * per_worker : 0;
     budget.max_files_waiting = files_waiting_per_thread * threads;
     if (budget.workers > 1) budget.max_files_waiting = std::max(budget.max_files_waiting, min_files_waiting);

@@ -19,6 +19,9 @@ struct run_budget {
     bool hold_directories = true;
     std::size_t max_directories_held = 1;
     int max_directories_ahead = 0;  // listed ahead and kept held for the walk
+    // On the ring path, the questions of what a file is that each worker's
+    // ring has in flight at most: each answer holds a descriptor.
+    unsigned questions_per_ring = 1;
     long long max_names_ahead = 0;  // listed ahead and not yet walked
     int descriptor_table = 0;       // descriptors the table is grown to hold, before any thread starts
 };

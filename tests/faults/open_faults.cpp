@@ -580,6 +580,28 @@ ssize_t write(int descriptor, const void* buffer, size_t size)
     return next(descriptor, buffer, size);
 }
 
+// With TALLYX_TEST_SLOW_FSTAT, what a descriptor is, is asked slowly: a
+// ring's answers, each a descriptor lent until it is looked at, pile up.
+void pause_before_fstat()
+{
+    static const bool slow = std::getenv("TALLYX_TEST_SLOW_FSTAT") != nullptr;
+    if (slow) usleep(2000);
+}
+
+int fstat(int descriptor, struct stat* status)
+{
+    static const auto next = reinterpret_cast<int (*)(int, struct stat*)>(dlsym(RTLD_NEXT, "fstat"));
+    pause_before_fstat();
+    return next(descriptor, status);
+}
+
+int fstat64(int descriptor, struct stat64* status)
+{
+    static const auto next = reinterpret_cast<int (*)(int, struct stat64*)>(dlsym(RTLD_NEXT, "fstat64"));
+    pause_before_fstat();
+    return next(descriptor, status);
+}
+
 int fstatat(int directory, const char* path, struct stat* status, int flags)
 {
     static const auto next =
