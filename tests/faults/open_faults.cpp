@@ -443,13 +443,17 @@ bool failing_submit_holds_a_read()
 // position, waiting: the kernel holds it until the ring goes.
 void hold_a_queued_read(io_uring* ring)
 {
-    static int held_pipe[2] = {-1, -1};
-    if (held_pipe[0] < 0 && pipe2(held_pipe, O_CLOEXEC) != 0) return;
+    // Made once, whichever thread comes first: several workers' submits may fail at once.
+    static const int held_pipe = [] {
+        int ends[2] = {-1, -1};
+        return pipe2(ends, O_CLOEXEC) == 0 ? ends[0] : -1;
+    }();
+    if (held_pipe < 0) return;
     const unsigned mask = *ring->sq.kring_mask;
     for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
         io_uring_sqe& request = ring->sq.sqes[at & mask];
         if (request.opcode != IORING_OP_READ) continue;
-        request.fd = held_pipe[0];
+        request.fd = held_pipe;
         request.flags &= static_cast<unsigned char>(~IOSQE_FIXED_FILE);
         request.rw_flags = 0;
         request.off = ~0ULL;
