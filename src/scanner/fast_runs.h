@@ -79,4 +79,11 @@ struct fast_runs {
     // marks, and window_scan.h takes them from the window's masks at once.
     bool lines_repeat = false;
     std::uint8_t repeating_lines = 0;
+    // Lines of that state whose first mark opens a comment taken whole on the
+    // line ("//" to the line end, or "/*" closed with nothing but white space
+    // after it) lead back to it too, each returning one token whatever it
+    // holds: window_scan.h then takes such lines from the masks with the
+    // others. The tokens of the two kinds of line.
+    bool comment_lines_repeat = false;
+    std::uint8_t cpp_comment_line_token = 0, c_comment_line_token = 0;
 };

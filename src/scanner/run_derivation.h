@@ -276,6 +276,28 @@ constexpr void find_repeating_lines(fast_runs& runs)
     }
 }
 
+// Whether a line of the repeating state whose first mark opens a C++
+// comment, or a C comment that closes on the line before white space alone,
+// returns one token and leads back to the repeating state; the C comment's
+// text then holds no stop but its close and the line ends, which end the
+// run's lines.
+constexpr void find_comment_lines(fast_runs& runs)
+{
+    if (!runs.lines_repeat) return;
+    const int s = runs.repeating_lines;
+    const state_run& run = runs.of_state[s];
+    if (!run.slash_slash || run.slash_slash_after != s || !run.slash_star || !run.slash_star_closed) return;
+    const state_run& comment = runs.of_state[run.slash_star];
+    if (!comment.star_slash_to_code_lines || comment.stops || comment.closed_state != run.slash_star_closed ||
+        !comment.cr_lf)
+        return;
+    const unsigned closed_end = runs.of_state[run.slash_star_closed].line_end[NO_MARK];
+    if ((closed_end >> 8) != static_cast<unsigned>(s)) return;
+    runs.comment_lines_repeat = true;
+    runs.cpp_comment_line_token = run.slash_slash_token;
+    runs.c_comment_line_token = static_cast<std::uint8_t>(closed_end & 0xFF);
+}
+
 // The one escape class of every literal, where they agree.
 constexpr void find_escape(fast_runs& runs)
 {
@@ -303,6 +325,7 @@ constexpr fast_runs derive_fast_runs()
     for (int s = 0; s < automaton_state_count; ++s)
         if (in[s]) derive_code_lines_state(runs, in, s);
     find_repeating_lines(runs);
+    find_comment_lines(runs);
     for (int s = 0; s < automaton_state_count; ++s) {
         state_run& run = runs.of_state[s];
         if (run.kind != RUN_STEP) continue;

@@ -412,6 +412,76 @@ __attribute__((always_inline)) inline std::uint64_t take_stretch(const window<bl
     return next_stop;
 }
 
+// The whole lines from the opener `at`, in the repeating state, up to the
+// first one that the masks cannot take: each line's first mark either opens
+// a C++ comment, which runs to the line end, or a C comment that closes on
+// the line with white space alone after it, or the line holds no stop. The
+// comments' bytes are found for all lines at once: each first mark that
+// opens one, and its line end or close, found by next_in (one line each, so
+// that no two searches carry into the same places), give the comment's
+// bytes by a subtraction of the two masks. A stop outside them, a lone CR,
+// a C comment that meets a line end, or a mark after a close ends what is
+// taken; a wrong search can only be wrong above its own line's start, and
+// lines from there on are not taken. True where a line was taken: the place
+// then starts after the last one, in the repeating state again.
+template <bool counting, class block>
+__attribute__((always_inline)) inline bool take_comment_lines(const window<block>& w, code_lines_place& p,
+                                                              std::uint64_t at)
+{
+    const std::uint64_t area = ~(at - 1) & w.valid;
+    const std::uint64_t ends = w.line_ends & area;
+    if (!ends) return false;
+    w.find_markers();
+    const std::uint64_t set = w.marks | ends;
+    const std::uint64_t starts = at | ((ends << 1) & area);
+    const std::uint64_t first = (~set + starts) & set & w.marks;  // each line's first mark
+    const std::uint64_t cpp_openers = first & w.opens_cpp, c_openers = first & w.opens_c;
+    const std::uint64_t cpp_ends = next_in(ends, cpp_openers);
+    // Each C comment's close or line end, from the byte after its marker on.
+    const std::uint64_t close_or_end = ends | w.closes_c;
+    const std::uint64_t hits = (~close_or_end + (c_openers << 2)) & close_or_end;
+    const std::uint64_t closes = hits & w.closes_c;
+    const std::uint64_t comments = (cpp_ends - cpp_openers) | ((closes << 2) - c_openers);
+    const std::uint64_t after_close = (~set + (closes << 2)) & set;
+    const std::uint64_t lone_crs = w.cr & ~w.line_ends;
+    const std::uint64_t stopped =
+        ((w.code_stops & ~comments) | (hits & ends) | (after_close & w.marks) | lone_crs) & area;
+    const std::uint64_t taken = ends & below_first(stopped);
+    if (!taken) return false;
+    const std::uint64_t c_ends = next_in(ends, c_openers);
+    const std::uint64_t plain = taken & ~(cpp_ends | c_ends);
+    const std::uint64_t with_marks = next_in(ends, first);
+    const std::uint64_t one_mark = next_in(set, first) & ends;
+    const std::uint64_t one_brace = next_in(set, first & w.braces) & ends;
+    const std::uint64_t of_count[4] = {plain & ~with_marks, plain & one_brace, plain & one_mark & ~one_brace,
+                                       plain & with_marks & ~one_mark};
+    if constexpr (counting) {
+        for (int marks_count = NO_MARK; marks_count <= MARKS; ++marks_count)
+            p.repeated[marks_count] += static_cast<std::uint64_t>(__builtin_popcountll(of_count[marks_count]));
+        p.repeated[4] += static_cast<std::uint64_t>(__builtin_popcountll(taken & cpp_ends));
+        p.repeated[5] += static_cast<std::uint64_t>(__builtin_popcountll(taken & c_ends));
+    } else {
+        const state_run& run = runs.of_state[runs.repeating_lines];
+        for (std::uint64_t left = taken; left; left &= left - 1) {
+            const std::uint64_t end = lowest_bit(left);
+            int token;
+            if (end & cpp_ends) {
+                token = runs.cpp_comment_line_token;
+            } else if (end & c_ends) {
+                token = runs.c_comment_line_token;
+            } else {
+                int marks_count = NO_MARK;
+                for (int k = ONE_BRACE; k <= MARKS; ++k)
+                    if (of_count[k] & end) marks_count = k;
+                token = run.line_end[marks_count] & 0xFF;
+            }
+            p.out[p.count++] = token;
+        }
+    }
+    p.start = highest(taken) + 1;
+    return true;
+}
+
 // A comment that opens at a stop, an opener (the bit `opener`, `here` being
 // the state's run there), and closes on its line in the window, or goes on past the window
 // without a CR, taken whole. A C++ comment returns its token at the line end
@@ -534,7 +604,7 @@ __attribute__((always_inline)) inline bool open_literal(const window<block>& w, 
 // The stop that a stretch ended at (the lowest of `stops`): a comment or a
 // literal that it opens is taken where it can be. True where the code-lines
 // run goes on at the place's start; else it ends at `stop`.
-template <class block>
+template <class block, bool counting>
 __attribute__((always_inline)) inline bool take_stop(const window<block>& w, code_lines_place& p, std::uint64_t stops,
                                                      int& stop)
 {
@@ -542,6 +612,9 @@ __attribute__((always_inline)) inline bool take_stop(const window<block>& w, cod
     stop = limit;
     const int byte_class = byte_classes[w.bytes[limit]];
     if (byte_class == runs.opener) {
+        if (runs.comment_lines_repeat && p.s == runs.repeating_lines &&
+            take_comment_lines<counting>(w, p, lowest_bit(stops)))
+            return true;
         const std::uint64_t before_stop = ~stops & (stops - 1);
         if (take_comment(w, runs.of_state[p.s], lowest_bit(stops), lowest_bit(w.line_ends & ~before_stop), p))
             return true;
@@ -559,7 +632,7 @@ __attribute__((always_inline)) inline bool take_stop(const window<block>& w, cod
 template <class block, bool counting>
 __attribute__((always_inline)) inline int scan_code_lines(window_cursor<block>& c, int& s, int start,
                                                           bool this_window_only, int* out, int& count,
-                                                          std::uint64_t (&repeated)[4])
+                                                          std::uint64_t (&repeated)[6])
 {
     const window<block>& w = c.w;
     code_lines_place p{s, start, CARRY_NONE, out, count, repeated};
@@ -570,7 +643,7 @@ __attribute__((always_inline)) inline int scan_code_lines(window_cursor<block>& 
             stop = w.length;
             if (p.carry != CARRY_NONE || p.start >= w.length) break;
             const std::uint64_t stops = take_stretch<block, counting>(w, p);
-            if (!stops || !take_stop(w, p, stops, stop)) break;
+            if (!stops || !take_stop<block, counting>(w, p, stops, stop)) break;
         }
         // The run goes on into the next window where its state or its carry goes on.
         if (stop < w.length || this_window_only ||
@@ -595,7 +668,7 @@ struct fast_place {
     scan_state outer;
     int* out;
     int count;
-    std::uint64_t repeated[4];  // the counting form's lines, as in code_lines_place
+    std::uint64_t repeated[6];  // the counting form's lines, as in code_lines_place
 };
 
 // The code-lines run. True where the byte it stops at is to be stepped.
@@ -731,7 +804,7 @@ void scan_windows(scan_state& scan_in_out, const unsigned char*& position, const
     if (position >= end) return;
     // Local copies: stores through byte-sized fields may alias any byte, and
     // would make the compiler reload the window's fields after each one.
-    fast_place f{scan_in_out, 0, false, scan_state{}, batch.entries, 0, {0, 0, 0, 0}};
+    fast_place f{scan_in_out, 0, false, scan_state{}, batch.entries, 0, {0, 0, 0, 0, 0, 0}};
     window_cursor<block> c;
     c.at = position;
     c.end = end;
@@ -769,6 +842,10 @@ void scan_windows(scan_state& scan_in_out, const unsigned char*& position, const
         for (int k = NO_MARK; k <= MARKS; ++k)
             batch.counted[runs.of_state[runs.repeating_lines].line_end[k] & 0xFF] +=
                 static_cast<std::int64_t>(f.repeated[k]);
+    if constexpr (counting) {
+        batch.counted[runs.cpp_comment_line_token] += static_cast<std::int64_t>(f.repeated[4]);
+        batch.counted[runs.c_comment_line_token] += static_cast<std::int64_t>(f.repeated[5]);
+    }
     position = c.at + w.length;
 }
 
