@@ -412,6 +412,61 @@ __attribute__((always_inline)) inline std::uint64_t take_stretch(const window<bl
     return next_stop;
 }
 
+// A comment that opens at a stop, an opener (the bit `opener`, `here` being
+// the state's run there), and closes on its line in the window, or goes on past the window
+// without a CR, taken whole. A C++ comment returns its token at the line end
+// (`line_end`, the bit of the stop's line end; none where the line goes on
+// into the next window). A C comment leaves the rest of its line to the state
+// after it, which returns the line's token at once where the rest holds no
+// stop. A CR in the comment, but for the CR of a CR LF that ends the line,
+// and anything else leave the stop to its own handling: false.
+template <class block>
+__attribute__((always_inline)) inline bool take_comment(const window<block>& w, const state_run& here,
+                                                        std::uint64_t opener, std::uint64_t line_end,
+                                                        code_lines_place& p)
+{
+    w.find_markers();
+    // The bytes after the two-byte marker, up to the line end or the window's.
+    const std::uint64_t line = (line_end | (line_end - 1)) & w.valid;
+    const std::uint64_t text = line & ~((opener << 2) - 1);
+    const std::uint64_t crs = w.cr & text & ~line_end;
+    if (opener & w.opens_cpp) {
+        if (!here.slash_slash || crs) return false;
+        if (line_end) {
+            p.out[p.count++] = here.slash_slash_token;
+            p.s = here.slash_slash_after;
+            p.start = lowest(line_end) + 1;
+        } else {
+            p.s = here.slash_slash;
+            p.carry = CARRY_CPP_COMMENT;
+        }
+        return true;
+    }
+    if (!(opener & w.opens_c) || !here.slash_star_closed) return false;
+    const std::uint64_t close = lowest_bit(w.closes_c & text);  // its star
+    if (crs & (close - 1)) return false;
+    if (!close) {
+        // Lines of a C comment, and a star at the window's end that the
+        // next byte may close, are for the comment's own run.
+        if (line_end || ((w.stars & text) >> (w.length - 1))) return false;
+        p.s = here.slash_star;
+        p.carry = CARRY_C_COMMENT;
+        return true;
+    }
+    p.s = here.slash_star_closed;
+    const std::uint64_t rest = line & ~((close << 2) - 1);
+    if (!line_end || (w.code_stops & rest)) {
+        p.start = lowest(close) + 2;
+        return true;
+    }
+    const std::uint64_t rest_marks = w.marks & rest;
+    const unsigned step = runs.of_state[p.s].line_end[rest_marks ? mark_count_of(rest_marks, w.braces) : NO_MARK];
+    p.out[p.count++] = static_cast<int>(step & 0xFF);
+    p.s = static_cast<int>(step >> 8);
+    p.start = lowest(line_end) + 1;
+    return true;
+}
+
 // The whole lines from the opener `at`, in the repeating state, up to the
 // first one that the masks cannot take: each line's first mark either opens
 // a C++ comment, which runs to the line end, or a C comment that closes on
@@ -479,61 +534,16 @@ __attribute__((always_inline)) inline bool take_comment_lines(const window<block
         }
     }
     p.start = highest(taken) + 1;
-    return true;
-}
-
-// A comment that opens at a stop, an opener (the bit `opener`, `here` being
-// the state's run there), and closes on its line in the window, or goes on past the window
-// without a CR, taken whole. A C++ comment returns its token at the line end
-// (`line_end`, the bit of the stop's line end; none where the line goes on
-// into the next window). A C comment leaves the rest of its line to the state
-// after it, which returns the line's token at once where the rest holds no
-// stop. A CR in the comment, but for the CR of a CR LF that ends the line,
-// and anything else leave the stop to its own handling: false.
-template <class block>
-__attribute__((always_inline)) inline bool take_comment(const window<block>& w, const state_run& here,
-                                                        std::uint64_t opener, std::uint64_t line_end,
-                                                        code_lines_place& p)
-{
-    w.find_markers();
-    // The bytes after the two-byte marker, up to the line end or the window's.
-    const std::uint64_t line = (line_end | (line_end - 1)) & w.valid;
-    const std::uint64_t text = line & ~((opener << 2) - 1);
-    const std::uint64_t crs = w.cr & text & ~line_end;
-    if (opener & w.opens_cpp) {
-        if (!here.slash_slash || crs) return false;
-        if (line_end) {
-            p.out[p.count++] = here.slash_slash_token;
-            p.s = here.slash_slash_after;
-            p.start = lowest(line_end) + 1;
-        } else {
-            p.s = here.slash_slash;
-            p.carry = CARRY_CPP_COMMENT;
-        }
+    // The line that goes on past the window, with no line end left: white
+    // space alone, which leaves the state as it is, or a comment that
+    // opens it, taken as one on its own line would be.
+    if (taken != ends) return true;
+    const std::uint64_t last_first = first & from(p.start);
+    if (!last_first) {
+        p.start = w.length;
         return true;
     }
-    if (!(opener & w.opens_c) || !here.slash_star_closed) return false;
-    const std::uint64_t close = lowest_bit(w.closes_c & text);  // its star
-    if (crs & (close - 1)) return false;
-    if (!close) {
-        // Lines of a C comment, and a star at the window's end that the
-        // next byte may close, are for the comment's own run.
-        if (line_end || ((w.stars & text) >> (w.length - 1))) return false;
-        p.s = here.slash_star;
-        p.carry = CARRY_C_COMMENT;
-        return true;
-    }
-    p.s = here.slash_star_closed;
-    const std::uint64_t rest = line & ~((close << 2) - 1);
-    if (!line_end || (w.code_stops & rest)) {
-        p.start = lowest(close) + 2;
-        return true;
-    }
-    const std::uint64_t rest_marks = w.marks & rest;
-    const unsigned step = runs.of_state[p.s].line_end[rest_marks ? mark_count_of(rest_marks, w.braces) : NO_MARK];
-    p.out[p.count++] = static_cast<int>(step & 0xFF);
-    p.s = static_cast<int>(step >> 8);
-    p.start = lowest(line_end) + 1;
+    if (last_first & (w.opens_cpp | w.opens_c)) take_comment(w, runs.of_state[p.s], last_first, 0, p);
     return true;
 }
 
