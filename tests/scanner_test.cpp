@@ -405,6 +405,72 @@ TEST(line_scanner, runs_of_short_lines_agree_with_rule_list)
     }
 }
 
+// Runs of comment lines, which the fast path takes from a window's masks
+// where each line's first mark opens a C++ comment or a C comment that closes
+// on the line: such lines beside code lines and lines it cannot take that way
+// (a comment after code or after a closed comment, marks or a stop after a
+// close, a C comment over a line end, a lone CR, stops inside the comments),
+// short and longer than a window, ended by LF, CR LF or a lone CR, the last
+// with or without a line end, after text that leaves each start condition of
+// the code-lines run. Each input at every place against the windows, and in
+// pieces that end at every byte of the first window; the token form and the
+// counting form against the rule-list interpreter.
+TEST(line_scanner, runs_of_comment_lines_agree_with_rule_list)
+{
+    const char* const starts[] = {"", "x", "{", "/* a */", "/* a */ x", "// a\n", "/* a\n", "\"s", "  "};
+    const std::vector<std::string> lines = {"// c",
+                                            "//",
+                                            "  // c \"q\" /* d",
+                                            "/* c */",
+                                            "/**/",
+                                            "/*/ c */",
+                                            "/*/",
+                                            "/* c *",
+                                            "/* c **/  ",
+                                            "\t/* // \"q' \\ */ ",
+                                            "/* c */ x",
+                                            "/* c */ {",
+                                            "/* c */ // d",
+                                            "/* c */ /* d */",
+                                            "/* c */ \"q\"",
+                                            "/* c",
+                                            "c */",
+                                            "x // c",
+                                            "{ // c",
+                                            "{ /* c */",
+                                            "/",
+                                            "*/",
+                                            "",
+                                            " ",
+                                            "x",
+                                            "{",
+                                            "\"q\"",
+                                            std::string("// ").append(70, 'c'),
+                                            std::string("/* ").append(70, 'c').append(" */"),
+                                            std::string(60, ' ').append("/* c */"),
+                                            std::string(62, ' ').append("//")};
+    const char* const ends[] = {"\n", "\n", "\n", "\n", "\r\n", "\r\n", "\r"};
+    std::mt19937 random(4164);
+    const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
+    for (int round = 0; round < 300; ++round) {
+        std::string text = pick(starts);
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int line = 0; line < count; ++line) {
+            text += pick(ends);
+            text += random() % 3 ? lines[random() % 5 + (random() % 2 ? 0 : 3)] : pick(lines);
+        }
+        if (round % 3) text += pick(ends);
+        for (int place = 0; place < 64; ++place) {
+            const std::string input = std::string(static_cast<std::size_t>(place), 'p') + "\n" + text;
+            const reference_outcome reference = reference_scan(input);
+            ASSERT_TRUE(fast_widths_agree(input, reference.tokens, reference.default_rule_bytes));
+            if (place % 8 != 0) continue;
+            for (std::size_t piece = 1 + round % 5; piece <= 70; piece += 5)
+                ASSERT_TRUE(counting_widths_agree(input, reference.tokens, reference.default_rule_bytes, piece));
+        }
+    }
+}
+
 // The fast path carries comments, literals, escapes and CR LF pairs from one
 // 64-byte window to the next: random text placed at every offset from a
 // window's end, so that each of its bytes falls on the boundary in turn.
