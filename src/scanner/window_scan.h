@@ -231,7 +231,20 @@ struct code_lines_place {
     // registers through the run they cost 6 % on the comment-heavy headers
     // (AVX2, one core), where no stretch holds two line ends.
     std::uint64_t* repeated;
+    std::int64_t* counted;  // the batch's lines by token, which the counting form adds to where order does not matter
 };
+
+// The line ends `ends`, each returning `token`: entered in order in the token
+// form, added up at once in the counting form.
+template <bool counting>
+__attribute__((always_inline)) inline void enter_lines(std::uint64_t ends, int token, int* out, int& count,
+                                                       std::int64_t* counted)
+{
+    if constexpr (counting)
+        counted[token] += __builtin_popcountll(ends);
+    else
+        for (; ends; ends &= ends - 1) out[count++] = token;
+}
 
 // A C++ comment carried in ends at the window's first LF, whatever CRs come
 // before it (the CR of a CR LF among them): only where no LF follows does a
@@ -256,7 +269,7 @@ __attribute__((always_inline)) inline bool end_carried_cpp_comment(const window<
 
 // A C comment carried in: most often it closes before any line end or CR.
 // A CR or a stop in it hands it to its own state at the window's start.
-template <class block>
+template <class block, bool counting>
 __attribute__((always_inline)) inline bool end_carried_c_comment(const window<block>& w, code_lines_place& p, int& stop)
 {
     const state_run& comment = runs.of_state[p.s];
@@ -275,7 +288,7 @@ __attribute__((always_inline)) inline bool end_carried_c_comment(const window<bl
         stop = 0;
         return true;
     }
-    for (std::uint64_t ends = w.lf & found.text; ends; ends &= ends - 1) p.out[p.count++] = comment.token;
+    enter_lines<counting>(w.lf & found.text, comment.token, p.out, p.count, p.counted);
     if (found.close) {
         p.s = comment.closed_state;
         p.start = lowest(found.close) + 2;
@@ -319,14 +332,14 @@ __attribute__((always_inline)) inline bool end_carried_literal(const window<bloc
 
 // What the window's start does to what the run carries into it. True where
 // the run stops there, at `stop`.
-template <class block>
+template <class block, bool counting>
 __attribute__((always_inline)) inline bool take_carried(const window<block>& w, code_lines_place& p, int& stop)
 {
     stop = 0;
     switch (p.carry) {
     case CARRY_NONE: return false;
     case CARRY_CPP_COMMENT: return end_carried_cpp_comment(w, p);
-    case CARRY_C_COMMENT: return end_carried_c_comment(w, p, stop);
+    case CARRY_C_COMMENT: return end_carried_c_comment<block, counting>(w, p, stop);
     case CARRY_LITERAL: return end_carried_literal(w, p);
     }
     return false;
@@ -551,7 +564,7 @@ __attribute__((always_inline)) inline bool take_comment_lines(const window<block
 // comment's hands the rest to the comment's own run (a CR before its LF); a
 // C comment with no CR or stop in it is taken whole, each line end in it
 // counted. True where the code-lines run goes on at the place's start.
-template <class block>
+template <class block, bool counting>
 __attribute__((always_inline)) inline bool open_comment(const window<block>& w, code_lines_place& p, int limit,
                                                         int& stop)
 {
@@ -568,7 +581,7 @@ __attribute__((always_inline)) inline bool open_comment(const window<block>& w, 
     p.s = here.slash_star;
     stop = limit + 2;
     if (found.blocked) return false;
-    for (std::uint64_t ends = w.lf & found.text; ends; ends &= ends - 1) p.out[p.count++] = comment.token;
+    enter_lines<counting>(w.lf & found.text, comment.token, p.out, p.count, p.counted);
     if (found.close) {
         p.s = comment.closed_state;
         p.start = lowest(found.close) + 2;
@@ -628,7 +641,7 @@ __attribute__((always_inline)) inline bool take_stop(const window<block>& w, cod
         const std::uint64_t before_stop = ~stops & (stops - 1);
         if (take_comment(w, runs.of_state[p.s], lowest_bit(stops), lowest_bit(w.line_ends & ~before_stop), p))
             return true;
-        return open_comment(w, p, limit, stop);
+        return open_comment<block, counting>(w, p, limit, stop);
     }
     const int quote = byte_class == runs.quotes[0] ? 0 : byte_class == runs.quotes[1] ? 1 : -1;
     if (quote >= 0 && runs.of_state[p.s].opens[quote]) return open_literal(w, p, limit, quote, stop);
@@ -642,13 +655,13 @@ __attribute__((always_inline)) inline bool take_stop(const window<block>& w, cod
 template <class block, bool counting>
 __attribute__((always_inline)) inline int scan_code_lines(window_cursor<block>& c, int& s, int start,
                                                           bool this_window_only, int* out, int& count,
-                                                          std::uint64_t (&repeated)[6])
+                                                          std::uint64_t (&repeated)[6], std::int64_t* counted)
 {
     const window<block>& w = c.w;
-    code_lines_place p{s, start, CARRY_NONE, out, count, repeated};
+    code_lines_place p{s, start, CARRY_NONE, out, count, repeated, counted};
     int stop;
     for (;;) {  // each window
-        if (take_carried(w, p, stop)) break;
+        if (take_carried<block, counting>(w, p, stop)) break;
         for (;;) {  // each stretch up to a stop
             stop = w.length;
             if (p.carry != CARRY_NONE || p.start >= w.length) break;
@@ -679,6 +692,7 @@ struct fast_place {
     int* out;
     int count;
     std::uint64_t repeated[6];  // the counting form's lines, as in code_lines_place
+    std::int64_t* counted;
 };
 
 // The code-lines run. True where the byte it stops at is to be stepped.
@@ -686,7 +700,7 @@ template <class block, bool counting>
 __attribute__((always_inline)) inline bool code_lines_run(window_cursor<block>& c, fast_place& f)
 {
     int s = f.scan.state;
-    f.i = scan_code_lines<block, counting>(c, s, f.i, f.after_cr, f.out, f.count, f.repeated);
+    f.i = scan_code_lines<block, counting>(c, s, f.i, f.after_cr, f.out, f.count, f.repeated, f.counted);
     f.scan.state = static_cast<std::uint8_t>(s);
     return f.i < c.w.length && runs.of_state[s].kind == RUN_CODE_LINES;
 }
@@ -694,7 +708,7 @@ __attribute__((always_inline)) inline bool code_lines_run(window_cursor<block>& 
 // C comment text, over as many windows as it lasts: each line end counted up
 // to a close, a stop, or a star or CR at the end of what is in hand, which
 // the next input may take further. True where the byte there is to be stepped.
-template <class block>
+template <class block, bool counting>
 __attribute__((always_inline)) inline bool c_comment_run(window_cursor<block>& c, const state_run& run, fast_place& f)
 {
     const window<block>& w = c.w;
@@ -708,9 +722,7 @@ __attribute__((always_inline)) inline bool c_comment_run(window_cursor<block>& c
         const std::uint64_t ends =
             (closes | ((stars | crs) & last) | (run.stops ? w.of_set(run.stops) : 0)) & from(f.i) & w.valid;
         limit = ends ? lowest(ends) : w.length;
-        for (std::uint64_t line_ends = (crs | (w.lf & ~(crs << 1))) & span(f.i, limit); line_ends;
-             line_ends &= line_ends - 1)
-            f.out[f.count++] = run.token;
+        enter_lines<counting>((crs | (w.lf & ~(crs << 1))) & span(f.i, limit), run.token, f.out, f.count, f.counted);
         if (limit < w.length || f.after_cr || !c.advance(f.count)) break;
         f.i = 0;
     }
@@ -814,7 +826,7 @@ void scan_windows(scan_state& scan_in_out, const unsigned char*& position, const
     if (position >= end) return;
     // Local copies: stores through byte-sized fields may alias any byte, and
     // would make the compiler reload the window's fields after each one.
-    fast_place f{scan_in_out, 0, false, scan_state{}, batch.entries, 0, {0, 0, 0, 0, 0, 0}};
+    fast_place f{scan_in_out, 0, false, scan_state{}, batch.entries, 0, {0, 0, 0, 0, 0, 0}, batch.counted};
     window_cursor<block> c;
     c.at = position;
     c.end = end;
@@ -835,7 +847,7 @@ void scan_windows(scan_state& scan_in_out, const unsigned char*& position, const
         if (kind == RUN_CODE_LINES) {
             if (!code_lines_run<block, counting>(c, f)) continue;
         } else if (kind == RUN_C_COMMENT) {
-            if (!c_comment_run(c, run, f)) continue;
+            if (!c_comment_run<block, counting>(c, run, f)) continue;
         } else if (kind == RUN_LITERAL) {
             if (!literal_run(w, run, f)) continue;
         } else if (kind == RUN_STAYING) {
