@@ -491,7 +491,9 @@ __attribute__((always_inline)) inline bool take_comment(const window<block>& w, 
 // a C comment that meets a line end, or a mark after a close ends what is
 // taken; a wrong search can only be wrong above its own line's start, and
 // lines from there on are not taken. True where a line was taken: the place
-// then starts after the last one, in the repeating state again.
+// then starts after the last one, in the repeating state again, or, where
+// no line end is left in the window, goes on as take_comment takes the last
+// line's comment.
 template <bool counting, class block>
 __attribute__((always_inline)) inline bool take_comment_lines(const window<block>& w, code_lines_place& p,
                                                               std::uint64_t at)
