@@ -10,6 +10,15 @@
 
 namespace {
 
+// Whether a population count is an instruction or a few where this file is
+// compiled (x86 with POPCNT, ARM64): without, each costs a dozen, and the
+// fast path leaves the masks' comment lines to its stops.
+#if defined(__POPCNT__) || defined(__aarch64__)
+inline constexpr bool popcount_is_cheap = true;
+#else
+inline constexpr bool popcount_is_cheap = false;
+#endif
+
 // Bits i to 63; none for i = 64.
 inline std::uint64_t from(int i) { return i >= 64 ? 0 : ~std::uint64_t{0} << i; }
 

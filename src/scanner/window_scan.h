@@ -637,7 +637,7 @@ __attribute__((always_inline)) inline bool take_stop(const window<block>& w, cod
     stop = limit;
     const int byte_class = byte_classes[w.bytes[limit]];
     if (byte_class == runs.opener) {
-        if (runs.comment_lines_repeat && p.s == runs.repeating_lines &&
+        if (popcount_is_cheap && runs.comment_lines_repeat && p.s == runs.repeating_lines &&
             take_comment_lines<counting>(w, p, lowest_bit(stops)))
             return true;
         const std::uint64_t before_stop = ~stops & (stops - 1);
