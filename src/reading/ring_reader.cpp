@@ -98,6 +98,27 @@ struct ring_slot {
     int tries = 0;              // of its read now in flight
 };
 
+// Slots with nothing in flight, waiting their turn: the first to wait first.
+struct slot_queue {
+    unsigned slots[most_files_in_flight] = {};
+    unsigned count = 0;
+};
+
+void wait_in(slot_queue& queue, unsigned slot) { queue.slots[queue.count++] = slot; }
+
+// Hands slots from the front to resume while their turn has come; false
+// as soon as resume fails.
+template <class turn, class action>
+bool resume_waiting(slot_queue& queue, turn has_come, action resume)
+{
+    unsigned taken = 0;
+    while (taken < queue.count && has_come())
+        if (!resume(queue.slots[taken++])) return false;
+    std::copy(queue.slots + taken, queue.slots + queue.count, queue.slots);
+    queue.count -= taken;
+    return true;
+}
+
 }  // namespace
 
 struct ring_reader {
@@ -121,15 +142,13 @@ struct ring_reader {
     unsigned free_count = 0;
     unsigned free_large[large_blocks] = {};
     unsigned free_large_count = 0;
-    unsigned parked[most_files_in_flight] = {};  // slots waiting for a large block, the first to wait first
-    unsigned parked_count = 0;
+    slot_queue parked;  // slots waiting for a large block
     // Questions of what a file is in flight, and their bound: each answer
     // lends the process a descriptor until it is looked at, and the run's
     // budget of descriptors holds so many for each ring.
     unsigned questions = 0;
     unsigned most_questions = files_at_first;
-    unsigned waiting_to_ask[most_files_in_flight] = {};  // the first to wait first
-    unsigned waiting_to_ask_count = 0;
+    slot_queue waiting_to_ask;
     ring_reader* next_left = nullptr;  // on the list of readers whose blocks were left to the kernel
 };
 
@@ -247,7 +266,7 @@ bool ask_file(ring_reader& reader, unsigned slot)
     ring_slot& s = reader.slots[slot];
     if (reader.questions >= reader.most_questions) {
         s.state = slot_state::waiting_to_ask;
-        reader.waiting_to_ask[reader.waiting_to_ask_count++] = slot;
+        wait_in(reader.waiting_to_ask, slot);
         return true;
     }
     s.state = slot_state::asking;
@@ -259,13 +278,9 @@ bool ask_file(ring_reader& reader, unsigned slot)
 // Slots waiting to ask are asked, the first to wait first, while the bound allows.
 bool ask_waiting(ring_reader& reader)
 {
-    unsigned asked = 0;
-    while (asked < reader.waiting_to_ask_count && reader.questions < reader.most_questions)
-        if (!ask_file(reader, reader.waiting_to_ask[asked++])) return false;
-    std::copy(reader.waiting_to_ask + asked, reader.waiting_to_ask + reader.waiting_to_ask_count,
-              reader.waiting_to_ask);
-    reader.waiting_to_ask_count -= asked;
-    return true;
+    return resume_waiting(
+        reader.waiting_to_ask, [&] { return reader.questions < reader.most_questions; },
+        [&](unsigned slot) { return ask_file(reader, slot); });
 }
 
 bool tried_again_later(int error) { return error == EINTR || error == EAGAIN; }
@@ -277,7 +292,7 @@ bool read_on_in_ring(ring_reader& reader, unsigned slot)
     // No large block is free only once they are had: without them, read_on reads on in the first block.
     if (bytes_to_read(s.scan, large_block_size) > first_size(slot) && reader.free_large_count == 0) {
         s.state = slot_state::parked;
-        reader.parked[reader.parked_count++] = slot;
+        wait_in(reader.parked, slot);
         return true;
     }
     return read_on(reader, slot);
@@ -422,15 +437,12 @@ bool take_answer(ring_reader& reader, const ring_outcome& outcome, unsigned char
 // Parked slots read on, the first to wait first, while large blocks are free.
 bool read_on_parked(ring_reader& reader)
 {
-    unsigned resumed = 0;
-    while (resumed < reader.parked_count && reader.free_large_count > 0) {
-        const unsigned slot = reader.parked[resumed++];
-        reader.slots[slot].state = slot_state::reading;
-        if (!read_on(reader, slot)) return false;
-    }
-    std::copy(reader.parked + resumed, reader.parked + reader.parked_count, reader.parked);
-    reader.parked_count -= resumed;
-    return true;
+    return resume_waiting(
+        reader.parked, [&] { return reader.free_large_count > 0; },
+        [&](unsigned slot) {
+            reader.slots[slot].state = slot_state::reading;
+            return read_on(reader, slot);
+        });
 }
 
 // The outcome of a slot's further read. False when the ring failed.
@@ -490,8 +502,8 @@ bool outcomes_make_sense(const ring_reader& reader, const ring_outcome* outcomes
 // start, with the blocking calls.
 bool give_up_ring(ring_reader& reader, unsigned char* buffer, job_feed jobs)
 {
-    reader.parked_count = 0;
-    reader.waiting_to_ask_count = 0;
+    reader.parked.count = 0;
+    reader.waiting_to_ask.count = 0;
     reader.questions = 0;
     for (unsigned slot = 0; slot < reader.depth; ++slot)
         if (reader.slots[slot].job) count_blocking(reader, slot, buffer, jobs);
